@@ -1,0 +1,4 @@
+// STUB: to be replaced.
+#include "door/call/chat.h"
+
+void DoorChat() {}

@@ -1,0 +1,5 @@
+#include "door/setup/door_state.h"
+
+DoorStateRecord DoorState;
+
+void ResetDoorState() { DoorState = DoorStateRecord{}; }

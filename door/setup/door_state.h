@@ -1,0 +1,87 @@
+// The door's one global record: caller, BBS, line, time, screen and key-input state.
+// Every door operation reads and writes DoorState directly; the application sets only
+// ConfigFileName and ProgramName, before DoorStart.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/exit_chain.h"
+#include "platform/text.h"
+
+using ChatProcedure = void (*)();
+
+struct DoorStateRecord {
+    int16_t PollCount = 0;
+    Text ConfigFileName;
+    int16_t ComPort = 0;
+    Text ProgramName;
+    Text OutOfTimeText;
+    uint8_t NodeNumber = 0;
+    Text PausePrompt;
+    uint8_t PauseEnabled = 0;
+    uint8_t CurrentFore = 0;
+    uint8_t CurrentBack = 0;
+    uint8_t StatusFore = 0;
+    uint8_t StatusBack = 0;
+    uint8_t StatusLineOn = 0;
+    uint8_t LocalMode = 0;
+    Text UserName;
+    Text FirstName;
+    Text LastName;
+    Text UserLocation;
+    Text UserPhone;
+    Text SysopFirstName;
+    Text SysopLastName;
+    Text BbsName;
+    uint16_t MaxMinutes = 0;
+    int16_t SecurityLevel = 0;
+    uint16_t BaudRate = 0;
+    uint8_t KeyFromRemote = 0;
+    ChatProcedure ChatHook = nullptr;
+    uint16_t IdleLimitMinutes = 0;
+    Text DropFilePath;
+    uint8_t ChatEnded = 0;
+    uint8_t UseInt2FIdle = 0;
+    uint8_t UnderDesqview = 0;
+    uint16_t LineCount = 0;
+    int16_t MinutesAllowed = 0;
+    ExitProcedure SavedExitProc = nullptr;
+    uint8_t StatusNeedsFrame = 0;
+    uint16_t StartHour = 0;
+    uint16_t StartMinute = 0;
+    uint16_t StartSecond = 0;
+    uint8_t InChat = 0;
+    uint8_t TimeCheckOn = 0;
+    uint8_t HungUp = 0;
+    uint8_t GraphicsMode = 0;
+    uint8_t LowTimeLimit = 0;
+    uint8_t DropFileKind = 0;
+    uint8_t AnsiOn = 0;
+    uint32_t LockedBaud = 0;
+    uint8_t PortStatus = 0;
+    Text NumberText;
+    uint8_t PendingKey = 0;
+    uint8_t HasPendingKey = 0;
+    int32_t LastActivity = 0;
+
+    // The local ANSI emulator's own fields.
+    Text EmuParamText;
+    uint8_t EmuEscSeen = 0;
+    uint8_t EmuCsiSeen = 0;
+    uint8_t EmuBold = 0;
+    uint8_t EmuFore = 0;
+    uint8_t EmuBack = 0;
+    uint8_t EmuSavedX = 0;
+    uint8_t EmuSavedY = 0;
+    uint8_t EmuSavedAttr = 0;
+};
+
+extern DoorStateRecord DoorState;
+
+// Every field back to zero, empty or none, as at program start (tests).
+void ResetDoorState();
+
+// Drop-file kinds held in DropFileKind.
+constexpr uint8_t kDropFileLocal = 1;
+constexpr uint8_t kDropFileDoorSys = 2;
+constexpr uint8_t kDropFileDorinfo = 3;

@@ -1,0 +1,5 @@
+// STUB: to be replaced.
+#include "door/setup/drop_files.h"
+
+void ReadDorinfo() {}
+void ReadDoorSys() {}

@@ -1,0 +1,5 @@
+// The BBS's drop files: DORINFOn.DEF and DOOR.SYS.
+#pragma once
+
+void ReadDorinfo();
+void ReadDoorSys();

@@ -1,0 +1,4 @@
+// STUB: to be replaced.
+#include "door/setup/switches.h"
+
+void DoorParseSwitches() {}

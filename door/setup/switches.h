@@ -1,0 +1,4 @@
+// Command-line switches /B, /D, /L and /N.
+#pragma once
+
+void DoorParseSwitches();

@@ -1,0 +1,37 @@
+// The clock: time of day, a monotonic millisecond count and waiting.
+// Tests swap in a fake clock; nothing else in the program reads the system time.
+#pragma once
+
+#include <cstdint>
+
+struct TimeOfDay {
+    uint16_t hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual TimeOfDay Now() = 0;
+    virtual uint64_t MonotonicMs() = 0;
+    // Waits ms milliseconds; with wake_on_input it returns early once a local key,
+    // a byte from the caller's line or a change of carrier arrives.
+    virtual void Sleep(uint32_t ms, bool wake_on_input) = 0;
+};
+
+Clock& GetClock();
+void SetClock(Clock* clock);  // nullptr: back to the system clock
+
+TimeOfDay GetTimeOfDay();
+
+// Before any wait: the screen is presented and queued line output is written.
+void FlushBeforeWait();
+// A plain delay (flushes first).
+void PlatformDelay(uint32_t ms);
+// Waits up to ms for input (flushes first).
+void PlatformIdle(uint32_t ms);
+
+// Descriptors whose readiness wakes PlatformIdle: one for the local keyboard, one for
+// the caller's line. -1 for none.
+enum class WakeSource { Keyboard, Line };
+void SetWakeFd(WakeSource source, int fd);
+int GetWakeFd(WakeSource source);

@@ -1,0 +1,48 @@
+// The FOSSIL driver of the emulated PC, reached like interrupt 14h: a function number
+// in AH, the port in DX, the other registers as the function needs them.
+#pragma once
+
+#include <cstdint>
+
+struct FossilRegisters {
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+
+    uint8_t ah() const { return static_cast<uint8_t>(ax >> 8); }
+    uint8_t al() const { return static_cast<uint8_t>(ax); }
+    uint8_t bh() const { return static_cast<uint8_t>(bx >> 8); }
+    uint8_t bl() const { return static_cast<uint8_t>(bx); }
+    uint8_t ch() const { return static_cast<uint8_t>(cx >> 8); }
+    uint8_t cl() const { return static_cast<uint8_t>(cx); }
+    void set_ah(uint8_t v) { ax = static_cast<uint16_t>((ax & 0x00FF) | (v << 8)); }
+    void set_al(uint8_t v) { ax = static_cast<uint16_t>((ax & 0xFF00) | v); }
+    void set_bh(uint8_t v) { bx = static_cast<uint16_t>((bx & 0x00FF) | (v << 8)); }
+    void set_bl(uint8_t v) { bx = static_cast<uint16_t>((bx & 0xFF00) | v); }
+    void set_ch(uint8_t v) { cx = static_cast<uint16_t>((cx & 0x00FF) | (v << 8)); }
+    void set_cl(uint8_t v) { cx = static_cast<uint16_t>((cx & 0xFF00) | v); }
+};
+
+// FOSSIL function numbers used by the door.
+namespace fossil_fn {
+constexpr uint8_t kSetRate = 0x00;
+constexpr uint8_t kTransmitWait = 0x01;
+constexpr uint8_t kReceive = 0x02;
+constexpr uint8_t kStatus = 0x03;
+constexpr uint8_t kInit = 0x04;
+constexpr uint8_t kDeinit = 0x05;
+constexpr uint8_t kDtr = 0x06;
+constexpr uint8_t kFlushOutput = 0x08;
+constexpr uint8_t kPurgeOutput = 0x09;
+constexpr uint8_t kExtendedLineControl = 0x1E;
+constexpr uint16_t kSignature = 0x1954;
+}  // namespace fossil_fn
+
+class FossilDriver {
+public:
+    virtual ~FossilDriver() = default;
+    virtual void Interrupt14(FossilRegisters& regs) = 0;
+};
+
+// The driver in use: the Linux driver (configured by FOSSIL_COM1, FOSSIL_COM2 ...)
+// unless a test installs another.
+FossilDriver& GetFossilDriver();
+void SetFossilDriver(FossilDriver* driver);  // nullptr: back to the Linux driver

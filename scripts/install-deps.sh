@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the demo need, when missing.
+set -euo pipefail
+packages=(
+  build-essential cmake pkg-config
+  libncurses-dev          # the sysop's terminal (ncursesw)
+  libtelnet-dev           # telnet on the caller's line
+  libgtest-dev libgmock-dev googletest
+  libbenchmark-dev
+  libvterm-dev            # reads screens in end-to-end tests
+  faketime                # fast clock in end-to-end tests of time limits
+  telnet                  # a real telnet client as a peer in tests
+  clang libclang-rt-dev   # libFuzzer
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi

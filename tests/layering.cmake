@@ -1,0 +1,16 @@
+# The platform layer must not reach up into the door toolkit or the viewer,
+# and the door toolkit must not reach up into the viewer.
+file(GLOB_RECURSE platform_files ${SOURCE_DIR}/platform/*.h ${SOURCE_DIR}/platform/*.cpp)
+foreach(f ${platform_files})
+  file(STRINGS ${f} hits REGEX "#include \"(door|viewer)/")
+  if(hits)
+    message(FATAL_ERROR "${f} includes from an upper layer: ${hits}")
+  endif()
+endforeach()
+file(GLOB_RECURSE door_files ${SOURCE_DIR}/door/*.h ${SOURCE_DIR}/door/*.cpp)
+foreach(f ${door_files})
+  file(STRINGS ${f} hits REGEX "#include \"viewer/")
+  if(hits)
+    message(FATAL_ERROR "${f} includes from the viewer: ${hits}")
+  endif()
+endforeach()

@@ -1,0 +1,4 @@
+#include "platform/program.h"
+#include "viewer/main_sequence.h"
+
+int main(int argc, char** argv) { return RunProgram(argc, argv, QuorbelMain); }

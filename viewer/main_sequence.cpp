@@ -1,0 +1,59 @@
+#include "viewer/main_sequence.h"
+
+#include "door/output/pipe_writer.h"
+#include "door/output/ansi_control.h"
+#include "door/output/text_utils.h"
+#include "door/setup/door_start.h"
+#include "door/setup/door_state.h"
+#include "platform/command_line.h"
+#include "platform/console.h"
+#include "platform/exit_chain.h"
+#include "viewer/menu_loop.h"
+#include "viewer/menu_screen.h"
+#include "viewer/viewer_settings.h"
+
+namespace {
+
+constexpr const char* kHelpLines[] = {
+    "         Quorbel - version 1.1",
+    "         ----------------------",
+    " ",
+    "/?   - This screen ",
+    "/B#  - Sets the locked baud rate to #, ex. quorbel.exe /B57600 ",
+    "/D?  - Path to where the Drop file is found, ex. quorbel.exe /Dc:\\bbs ",
+    "/L   - Local Mode ",
+    "/Nx  - x is the node number, ex. quorbel.exe /N1 ",
+    "/Hx  - Used for passing a hot OS/2 com handle to door",
+};
+
+}  // namespace
+
+void ShowHelpScreen() {
+    ConsoleClear();
+    for (const char* line : kHelpLines) {
+        ConsoleWrite(line);
+        ConsoleLineEnd();
+    }
+}
+
+void QuorbelMain() {
+    // Load time: the door layer's defaults, before the application's code.
+    DoorDefaults();
+
+    if (UpperCase(ParamStr(1)) == "/?") {
+        ShowHelpScreen();
+        Halt(1);
+    }
+    DoorState.ProgramName = "Quorbel V1.1";
+    DoorState.ConfigFileName = "quorbel.cfg";
+    DoorStart();
+    ReadViewerSettings();
+    ShowMenu();
+    MenuLoop();
+    DoorClearScreen();
+    DoorWriteLn("|11Quorbel");
+    DoorNewLine();
+    DoorNewLine();
+    DoorWriteLn("|07Closing door.....|07");
+    Halt(0);
+}

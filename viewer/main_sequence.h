@@ -1,0 +1,5 @@
+// The program's main sequence: the help screen or a door call.
+#pragma once
+
+void QuorbelMain();
+void ShowHelpScreen();

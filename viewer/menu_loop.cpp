@@ -1,0 +1,4 @@
+// STUB: to be replaced.
+#include "viewer/menu_loop.h"
+
+void MenuLoop() {}

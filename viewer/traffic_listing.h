@@ -1,0 +1,11 @@
+// The listing of one history file, eight connections a page.
+#pragma once
+
+#include <cstdint>
+
+enum class TrafficDirection { Inbound, Outbound };
+
+// The last key read by the menu loop or the listing's page prompt.
+extern uint8_t LastKey;
+
+void ShowTraffic(TrafficDirection direction);

@@ -1,0 +1,15 @@
+// The viewer's own settings: lines 6 to 9 of quorbel.cfg.
+#pragma once
+
+#include "platform/text.h"
+
+struct ViewerSettingsRecord {
+    Text InboundHistoryFile;
+    Text OutboundHistoryFile;
+    Text DateOrder;
+    Text ConnectTimeColumn;
+};
+
+extern ViewerSettingsRecord ViewerSettings;
+
+void ReadViewerSettings();
