@@ -14,3 +14,5 @@ FossilDriver& GetFossilDriver() {
     return current ? *current : none;
 }
 void SetFossilDriver(FossilDriver* driver) { current = driver; }
+
+void FossilDriverFlushPending() {}

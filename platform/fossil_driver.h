@@ -46,3 +46,7 @@ public:
 // unless a test installs another.
 FossilDriver& GetFossilDriver();
 void SetFossilDriver(FossilDriver* driver);  // nullptr: back to the Linux driver
+
+// Writes whatever the Linux driver has queued for the line without waiting for the
+// line to take it all; called before every wait of the program.
+void FossilDriverFlushPending();

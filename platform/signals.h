@@ -1,0 +1,10 @@
+// Signals as the emulated PC sees them: SIGINT and SIGTERM are the break key, SIGPIPE is
+// ignored, SIGHUP is only noted (a line or terminal that goes away is noticed on its own
+// descriptor; the Linux FOSSIL driver reads the note for a line on the controlling
+// terminal or standard input).
+#pragma once
+
+void InstallSignalHandlers();
+bool HangupSignalled();
+// Read end of a self-pipe that turns readable when a signal arrives (wakes waits), or -1.
+int SignalWakeFd();
