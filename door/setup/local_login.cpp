@@ -1,4 +1,66 @@
-// STUB: to be replaced.
+// The local log-in: no drop file and no caller on the line; the sysop types the name to
+// use at the local console, the sysop's own name being the default.
 #include "door/setup/local_login.h"
 
-void LocalLogin() {}
+#include <cstdint>
+
+#include "door/output/pipe_writer.h"
+#include "door/output/text_utils.h"
+#include "door/setup/door_state.h"
+#include "platform/command_line.h"
+#include "platform/console.h"
+#include "platform/whole_number.h"
+
+namespace {
+
+// What a drop file would have said about a local caller.
+constexpr uint8_t kLocalGraphicsMode = 3;  // ANSI
+constexpr int16_t kLocalMinutes = 120;
+constexpr int16_t kLocalSecurityLevel = 255;
+
+// A first parameter that is a number above 0 names the node ("quorbel 2").
+void TakeNodeFromFirstParameter() {
+    int32_t number = WholeNumber(ParamStr(1));
+    if (static_cast<int16_t>(number) > 0) DoorState.NodeNumber = static_cast<uint8_t>(number);
+}
+
+void ShowNamePrompt() {
+    ConsoleLineEnd();
+    DoorWriteLn("|09Running door locally|11....");
+    DoorWrite(Text("|11Enter your name |03[|05hit enter for ") + DoorState.SysopFirstName);
+    if (!DoorState.SysopLastName.empty()) {
+        DoorWriteLn(Text(" ") + DoorState.SysopLastName + "|03]");
+    } else {
+        DoorWriteLn("|03]");
+    }
+    DoorWrite("|15>|07 ");
+}
+
+// A typed name replaces the sysop's: first word, then the rest after the first blank.
+void TakeTypedName(Text typed) {
+    typed = Trim(typed);
+    if (typed.empty()) return;
+    DoorState.SysopFirstName = SplitAt(' ', typed);
+    DoorState.SysopLastName = typed;
+}
+
+}  // namespace
+
+void LocalLogin() {
+    TakeNodeFromFirstParameter();
+    DoorState.LocalMode = 1;
+    DoorState.GraphicsMode = kLocalGraphicsMode;
+    DoorState.AnsiOn = 1;
+    DoorState.MinutesAllowed = kLocalMinutes;
+    DoorState.SecurityLevel = kLocalSecurityLevel;
+
+    ShowNamePrompt();
+    TakeTypedName(ConsoleReadLine());
+
+    DoorState.FirstName = UpperCase(DoorState.SysopFirstName);
+    DoorState.LastName = UpperCase(DoorState.SysopLastName);
+    DoorState.UserName = DoorState.SysopFirstName;
+    if (!DoorState.SysopLastName.empty()) {
+        DoorState.UserName += Text(" ") + DoorState.SysopLastName;
+    }
+}

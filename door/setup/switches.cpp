@@ -1,4 +1,49 @@
-// STUB: to be replaced.
+// Command-line switches: /B rate, /D drop-file directory, /L local mode, /N node.
 #include "door/setup/switches.h"
 
-void DoorParseSwitches() {}
+#include <cstdint>
+
+#include "door/output/text_utils.h"
+#include "door/setup/door_state.h"
+#include "platform/command_line.h"
+#include "platform/whole_number.h"
+
+namespace {
+
+// A directory ends with a backslash, so that a file name can be put straight after it;
+// an empty value is the root of the current drive.
+Text AsDirectory(Text value) {
+    if (value.empty() || value[value.size() - 1] != '\\') value += '\\';
+    return value;
+}
+
+void ApplySwitch(char letter, const Text& value) {
+    switch (letter) {
+        case 'B':
+            DoorState.BaudRate = static_cast<uint16_t>(WholeNumber(value));
+            break;
+        case 'D':
+            DoorState.DropFilePath = AsDirectory(value);
+            break;
+        case 'L':
+            DoorState.DropFileKind = kDropFileLocal;
+            break;
+        case 'N':
+            DoorState.NodeNumber = static_cast<uint8_t>(WholeNumber(value));
+            break;
+        default:
+            // /H (the OS/2 handle), /? and every other letter are not the door's.
+            break;
+    }
+}
+
+}  // namespace
+
+void DoorParseSwitches() {
+    DoorState.DropFilePath.Clear();
+    for (int i = 1; i <= ParamCount(); ++i) {
+        Text parameter = UpperCase(ParamStr(i));
+        if (parameter.size() < 2 || parameter[0] != '/') continue;
+        ApplySwitch(parameter[1], Text(parameter.view().substr(2)));
+    }
+}
