@@ -1,9 +1,117 @@
-// STUB: to be replaced.
 #include "door/output/ansi_control.h"
 
-void DoorSetFore(uint8_t) {}
-void DoorSetBack(uint8_t) {}
-void DoorSetColours(uint8_t, uint8_t) {}
-void DoorGotoXY(uint8_t, uint8_t) {}
-void DoorClearScreen() {}
-void DoorClearEol() {}
+#include "door/output/pipe_writer.h"
+#include "door/serial/fossil.h"
+#include "door/setup/door_state.h"
+#include "platform/console.h"
+
+namespace {
+
+// Colours outside 0-15 (foreground) and 0-7 (background) come from no caller; they are
+// narrowed the way the console narrows them (low four bits, modulo 8), so CurrentFore and
+// CurrentBack always hold a colour that was really sent.
+constexpr uint8_t NarrowFore(uint8_t colour) {
+    return colour & 0x0F;
+}
+constexpr uint8_t NarrowBack(uint8_t colour) {
+    return colour & 0x07;
+}
+constexpr uint8_t kFirstBright = 8;
+
+bool AnsiActive() {
+    return DoorState.AnsiOn != 0;
+}
+bool HasCaller() {
+    return DoorState.LocalMode == 0;
+}
+
+void SendToCaller(const Text& sequence) {
+    if (HasCaller()) FossilSend(sequence.view());
+}
+
+// Decimal digits without leading zeros.
+void AppendDecimal(Text& text, unsigned value) {
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) text.Append(digits[--n]);
+}
+
+}  // namespace
+
+Text ForegroundSequence(uint8_t fore, uint8_t back) {
+    fore = NarrowFore(fore);
+    back = NarrowBack(back);
+    Text sequence = fore >= kFirstBright ? "\x1B[1;3" : "\x1B[0;3";
+    sequence.Append(static_cast<char>('0' + AnsiColourDigit(fore)));
+    // A dim colour starts with attribute 0, which also resets the caller's background,
+    // so it carries the background along; a bright one leaves the background alone.
+    if (fore < kFirstBright && back != 0) {
+        sequence.Append(";4");
+        sequence.Append(static_cast<char>('0' + AnsiColourDigit(back)));
+    }
+    return sequence.Append('m');
+}
+
+Text BackgroundSequence(uint8_t back) {
+    Text sequence = "\x1B[4";
+    sequence.Append(static_cast<char>('0' + AnsiColourDigit(NarrowBack(back))));
+    return sequence.Append('m');
+}
+
+Text CursorSequence(unsigned row, unsigned column, char final_letter) {
+    Text sequence = "\x1B[";
+    AppendDecimal(sequence, row);
+    sequence.Append(';');
+    AppendDecimal(sequence, column);
+    return sequence.Append(final_letter);
+}
+
+void DoorSetFore(uint8_t colour) {
+    if (!AnsiActive()) return;
+    colour = NarrowFore(colour);
+    Text sequence = ForegroundSequence(colour, DoorState.CurrentBack);
+    ConsoleSetFore(colour);
+    DoorState.CurrentFore = colour;
+    SendToCaller(sequence);
+}
+
+void DoorSetBack(uint8_t colour) {
+    if (!AnsiActive()) return;
+    colour = NarrowBack(colour);
+    Text sequence = BackgroundSequence(colour);
+    ConsoleSetBack(colour);
+    DoorState.CurrentBack = colour;
+    SendToCaller(sequence);
+}
+
+void DoorSetColours(uint8_t fore, uint8_t back) {
+    DoorSetFore(fore);
+    DoorSetBack(back);
+}
+
+void DoorGotoXY(uint8_t column, uint8_t row) {
+    if (!AnsiActive()) return;
+    // The local cursor ignores a place outside the window; the caller still gets the move.
+    ConsoleGotoXY(column, row);
+    DoorState.LineCount = row;
+    SendToCaller(CursorSequence(row, column, 'H'));
+}
+
+void DoorClearScreen() {
+    if (!AnsiActive()) {
+        DoorNewLine();
+        return;
+    }
+    SendToCaller("\x1B[2J");
+    ConsoleClear();
+    DoorState.LineCount = 1;
+}
+
+void DoorClearEol() {
+    if (AnsiActive()) SendToCaller("\x1B[K");
+    ConsoleClearEol();
+}

@@ -3,9 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/text.h"
 
 void AnsiEmulatorWrite(const Text& text);
+void AnsiEmulatorWrite(std::string_view bytes);  // the same for bytes not held in a text
 void EmulatorPutChar(uint8_t ch);
 void EmulatorRunSequence(uint8_t final_letter);
+
+// The emulator's three states, kept in DoorState.EmuEscSeen and EmuCsiSeen.
+enum class EmulatorState {
+    Text,        // bytes are drawn
+    Escape,      // ESC seen: a command byte or "[" follows
+    Collecting,  // ESC [ seen: bytes are collected until a final letter
+};
+EmulatorState CurrentEmulatorState();

@@ -1,9 +1,121 @@
-// STUB: to be replaced.
 #include "door/output/pipe_writer.h"
 
-void DoorSend(const Text&) {}
-void DoorSendLine(const Text&) {}
-void DoorNewLine() {}
-void DoorWrite(const Text&) {}
-void DoorWriteLn(const Text&) {}
-void DoorPause() {}
+#include <string_view>
+
+#include "door/call/key_input.h"
+#include "door/output/ansi_control.h"
+#include "door/output/ansi_emulator.h"
+#include "door/output/text_utils.h"
+#include "door/serial/fossil.h"
+#include "door/setup/door_state.h"
+#include "platform/console.h"
+#include "platform/whole_number.h"
+
+namespace {
+
+constexpr char kPipe = '|';
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr std::string_view kCallerLineEnd = "\r\n";  // CR LF to the caller
+constexpr std::string_view kLocalLineEnd = "\n\r";   // LF CR through the emulator
+
+// The local copy of the caller's output: through the emulator when ANSI is on.
+void DrawLocally(std::string_view bytes) {
+    if (DoorState.AnsiOn != 0) {
+        AnsiEmulatorWrite(bytes);
+    } else {
+        ConsoleWrite(bytes);
+    }
+}
+
+// DoorSend without building a text: the caller first, then the local screen.
+void SendBytes(std::string_view bytes) {
+    if (DoorState.LocalMode == 0) FossilSend(bytes);
+    DrawLocally(bytes);
+}
+
+// Carries out the code of the one or two characters after a bar. False when they are no
+// code (the bar is then shown as itself).
+bool RunPipeCode(std::string_view code) {
+    if (code == "CR") {
+        ConsoleLineEnd();
+        return true;
+    }
+    int32_t value;
+    if (!ParseWholeNumber(code, value)) return false;
+    if (value >= 1 && value <= 15) {
+        DoorSetFore(static_cast<uint8_t>(value));
+    } else if (value >= 16 && value <= 23) {
+        DoorSetBack(static_cast<uint8_t>(value - 16));
+    }
+    return true;
+}
+
+}  // namespace
+
+void DoorSend(const Text& text) {
+    SendBytes(text.view());
+}
+
+void DoorSendLine(const Text& text) {
+    // The line end follows the text even when the text is a full 255 bytes.
+    if (DoorState.LocalMode == 0) {
+        FossilSend(text.view());
+        FossilSend(kCallerLineEnd);
+    }
+    if (DoorState.AnsiOn != 0) {
+        AnsiEmulatorWrite(text.view());
+        AnsiEmulatorWrite(kLocalLineEnd);
+    } else {
+        ConsoleWrite(text.view());
+        ConsoleLineEnd();
+    }
+    if (++DoorState.LineCount == kPauseAtLineCount) {
+        if (DoorState.PauseEnabled == 1) DoorPause();
+        DoorState.LineCount = 1;
+    }
+}
+
+void DoorNewLine() {
+    DoorSendLine(Text());
+}
+
+void DoorWrite(const Text& text) {
+    std::string_view bytes = text.view();
+    std::size_t p = 0;
+    while (p < bytes.size()) {
+        if (bytes[p] != kPipe) {
+            // Plain characters up to the next bar go out as they are, in order.
+            std::size_t bar = bytes.find(kPipe, p);
+            if (bar == std::string_view::npos) bar = bytes.size();
+            SendBytes(bytes.substr(p, bar - p));
+            p = bar;
+            continue;
+        }
+        std::string_view code = bytes.substr(p + 1, 2);  // two, one or none at the end
+        if (!code.empty() && RunPipeCode(code)) {
+            p += 3;
+        } else {
+            SendBytes(bytes.substr(p, 1));
+            ++p;
+        }
+    }
+}
+
+void DoorWriteLn(const Text& text) {
+    DoorWrite(text);
+    DoorNewLine();
+}
+
+void DoorPause() {
+    uint8_t fore = DoorState.CurrentFore;
+    uint8_t back = DoorState.CurrentBack;
+    DoorState.LineCount = 1;
+    bool built_in = DoorState.PausePrompt.empty();
+    DoorWrite(built_in ? Text(kBuiltInPausePrompt) : DoorState.PausePrompt);
+    while (DoorGetKey() == kLineFeed) {
+    }
+    int erase = built_in ? kBuiltInPromptErase : VisibleLength(DoorState.PausePrompt);
+    for (int i = 0; i < erase; ++i) DoorSend("\x08");
+    DoorClearEol();
+    DoorSetColours(fore, back);
+}
