@@ -7,6 +7,8 @@
 #include "platform/text.h"
 
 constexpr std::size_t kHistoryRecordSize = 102;
+constexpr std::size_t kSystemNameCapacity = 30;
+constexpr std::size_t kLocationCapacity = 38;
 
 struct HistoryRecord {
     uint16_t Year = 0, Month = 0, Day = 0;
@@ -19,5 +21,8 @@ struct HistoryRecord {
     int32_t Sent = 0;
 };
 
+// Texts take only as many bytes as their length byte says, and never more than the field
+// holds (a larger length byte gives the field's full capacity). The Reserved bytes at
+// 100-101 are not read; encoding writes them as 0 and fills unused text bytes with 0.
 HistoryRecord DecodeHistoryRecord(const uint8_t (&bytes)[kHistoryRecordSize]);
 void EncodeHistoryRecord(const HistoryRecord& record, uint8_t (&bytes)[kHistoryRecordSize]);

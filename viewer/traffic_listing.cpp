@@ -1,6 +1,175 @@
-// STUB: to be replaced.
 #include "viewer/traffic_listing.h"
+
+#include "door/output/ansi_control.h"
+#include "door/output/pipe_writer.h"
+#include "door/output/text_utils.h"
+#include "platform/dos_file.h"
+#include "viewer/history_record.h"
+#include "viewer/menu_screen.h"
+#include "viewer/viewer_settings.h"
 
 uint8_t LastKey = 0;
 
-void ShowTraffic(TrafficDirection) {}
+namespace {
+
+// Screen plan: title on row 1, column headings on rows 2 and 3, rule line on row 4, two
+// rows per connection from row 5, the footer rule line on row 22 and the prompt on row 23.
+constexpr uint8_t kFirstRecordRow = 5;
+constexpr uint8_t kLastRecordRow = 20;
+constexpr uint8_t kFooterRow = 22;
+constexpr uint8_t kPromptRow = 23;
+constexpr uint8_t kNameColumn = 1;
+constexpr uint8_t kDateColumn = 29;
+constexpr uint8_t kAddressColumn = 42;
+constexpr uint8_t kReceivedColumn = 60;
+constexpr uint8_t kSentColumn = 70;
+constexpr uint8_t kSpinDelayMs = 40;
+
+constexpr const char* kRuleLineStart =
+    "|09\xC4\xC4\xC4\xC4\xC4|10\xC4\xC4\xC4\xC4\xC4|15\xC4\xC4\xC4\xC4\xC4"
+    "|12\xC4\xC4\xC4\xC4\xC4|13\xC4\xC4\xC4\xC4\xC4|11\xC4\xC4\xC4\xC4\xC4"
+    "|09\xC4\xC4\xC4\xC4\xC4|10\xC4\xC4\xC4\xC4\xC4|15\xC4\xC4\xC4\xC4\xC4"
+    "|12\xC4\xC4\xC4\xC4\xC4|13\xC4\xC4\xC4\xC4\xC4|11\xC4\xC4\xC4\xC4\xC4"
+    "|04\xC4\xC4\xC4\xC4\xC4|07";
+constexpr const char* kRuleLineEnd = "\xC4\xC4\xC4\xC4\xC4|14\xC4\xC4\xC4\xC4\xC4\xC4";
+
+constexpr const char* kColumnHeadings =
+    "|13System Name                 |14Date         |12NodeNum           |04Rcvd      Sent     ";
+constexpr const char* kSecondHeadings = "|09|11Location                    |09Start Time";
+constexpr const char* kConnectHeading = "   |10Connect Time (secs)   ";
+constexpr const char* kPagePrompt = "|15(|12N|15)|04ext |15 / (|12Q|15)|04uit|07:";
+
+// One listing run: the open history file, the record buffer and the next record's row.
+struct Listing {
+    const char* title = "";
+    RecordFile file;
+    uint8_t bytes[kHistoryRecordSize] = {};
+    uint8_t row = kFirstRecordRow;
+};
+
+void WriteRuleLine() {
+    DoorWrite(kRuleLineStart);
+    DoorWriteLn(kRuleLineEnd);
+}
+
+void DrawHeading(Listing& listing) {
+    DoorClearScreen();
+    DoorWriteLn(CenterText(listing.title));
+    DoorWriteLn(kColumnHeadings);
+    DoorWrite(kSecondHeadings);
+    // Any other setting leaves the line open, so the rule line follows "Start Time".
+    if (ViewerSettings.ConnectTimeColumn == "I") {
+        DoorNewLine();
+    } else if (ViewerSettings.ConnectTimeColumn == "O") {
+        DoorWriteLn(kConnectHeading);
+    }
+    WriteRuleLine();
+    listing.row = kFirstRecordRow;
+}
+
+// The date's three numbers in the configured order; empty for an unknown order.
+Text DateText(const HistoryRecord& record) {
+    const Text& order = ViewerSettings.DateOrder;
+    uint16_t first, second, third;
+    if (order == "D") {
+        first = record.Day, second = record.Month, third = record.Year;
+    } else if (order == "M") {
+        first = record.Month, second = record.Day, third = record.Year;
+    } else if (order == "Y") {
+        first = record.Year, second = record.Day, third = record.Month;
+    } else if (order == "O") {
+        first = record.Year, second = record.Month, third = record.Day;
+    } else {
+        return Text();
+    }
+    return IntToText(first) + "|15/|14" + IntToText(second) + "|15/|14" + IntToText(third);
+}
+
+// The numbers need no separate writes: neither they nor the separators hold a partial
+// pipe code, so joining them sends the same bytes. The two texts from the file are
+// written on their own, as a bar at their end must not join the next code.
+void ShowConnection(const HistoryRecord& record, uint8_t row) {
+    const auto next_row = static_cast<uint8_t>(row + 1);
+    DoorGotoXY(kNameColumn, row);
+    DoorWrite("|13");
+    DoorWrite(record.SystemName);
+    DoorSetBack(0);
+    DoorGotoXY(kNameColumn, next_row);
+    DoorWrite("|11");
+    DoorWrite(record.Location);
+    DoorSetBack(0);
+    DoorWrite("|14");
+    DoorGotoXY(kDateColumn, row);
+    DoorWrite(DateText(record));
+    DoorGotoXY(kDateColumn, next_row);
+    DoorWrite("|09" + IntToText(record.Hour) + "|15:|09" + IntToText(record.Minute) + "|15:|09" +
+              IntToText(record.Second) + "|12");
+    DoorGotoXY(kAddressColumn, row);
+    DoorWrite(IntToText(record.Zone) + "|15:|12" + IntToText(record.Net) + "|15/|12" +
+              IntToText(record.Node) + "|15.|12" + IntToText(record.Point));
+    if (ViewerSettings.ConnectTimeColumn == "O") {
+        DoorGotoXY(kAddressColumn, next_row);
+        DoorWrite("|10" + IntToText(record.ConnectSeconds));
+    }
+    DoorWrite("|04");
+    DoorGotoXY(kReceivedColumn, row);
+    DoorWrite(IntToText(record.Received));
+    DoorGotoXY(kSentColumn, row);
+    DoorWrite(IntToText(record.Sent));
+    DoorWriteLn("|14");
+}
+
+// The page prompt between two pages; false when the caller quit the listing with Q.
+bool NextPage(Listing& listing) {
+    DoorGotoXY(1, kFooterRow);
+    WriteRuleLine();
+    DoorGotoXY(1, kPromptRow);
+    DoorWrite(CenterText(kPagePrompt));
+    LastKey = SpinWaitKey(kSpinDelayMs);
+    if (UpperKey(LastKey) == 'Q') {
+        listing.file.Close();
+        ShowMenu();
+        return false;
+    }
+    DrawHeading(listing);
+    return true;
+}
+
+// Lists every whole record after record 0; false when the caller quit at a page prompt.
+bool ListRecords(Listing& listing) {
+    if (listing.file.AtEnd()) return true;
+    listing.file.Read(listing.bytes);  // record 0 is never shown
+    while (!listing.file.AtEnd()) {
+        listing.file.Read(listing.bytes);
+        if (listing.row > kLastRecordRow && !NextPage(listing)) return false;
+        ShowConnection(DecodeHistoryRecord(listing.bytes), listing.row);
+        listing.row = static_cast<uint8_t>(listing.row + 2);
+    }
+    return true;
+}
+
+void ShowFooterAndWait() {
+    DoorGotoXY(1, kFooterRow);
+    WriteRuleLine();
+    PressEnter();
+}
+
+}  // namespace
+
+void ShowTraffic(TrafficDirection direction) {
+    const bool inbound = direction == TrafficDirection::Inbound;
+    Listing listing;
+    listing.title = inbound ? "|15InBound Mail Traffic" : "|15OutBound Mail Traffic";
+    const Text& path =
+        inbound ? ViewerSettings.InboundHistoryFile : ViewerSettings.OutboundHistoryFile;
+    DrawHeading(listing);
+    // Read-only: a mailer's history file need not be writable by the BBS's user. An empty
+    // path counts as a file that cannot be opened, never as standard input.
+    if (path.empty() || !listing.file.OpenRead(path, kHistoryRecordSize)) {
+        if (!inbound) ShowFooterAndWait();
+        return;
+    }
+    if (!ListRecords(listing)) return;
+    listing.file.Close();
+    ShowFooterAndWait();
+}
