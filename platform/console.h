@@ -17,8 +17,8 @@ void ConsoleLineEnd();  // CR, LF
 // A line typed at the keyboard: at most 126 characters, echoed, backspace edits, Enter ends.
 Text ConsoleReadLine();
 
-void ConsoleClear();      // the window in ConsoleAttr blanks; cursor to its top left
-void ConsoleClearEol();   // blanks from the cursor to the window's right edge; cursor stays
+void ConsoleClear();     // the window in ConsoleAttr blanks; cursor to its top left
+void ConsoleClearEol();  // blanks from the cursor to the window's right edge; cursor stays
 void ConsoleGotoXY(int column, int row);  // outside the window (0 included): ignored
 int ConsoleColumn();
 int ConsoleRow();
@@ -41,6 +41,8 @@ void ConsoleCursorShape(uint8_t start, uint8_t end);
 // Break key (Ctrl-C / SIGINT / SIGTERM at the local side): the next ConsoleGetKey or
 // ConsoleWrite empties the key buffer, writes "^C" and a line end, and halts with 255.
 void ConsoleRequestBreak();
+// True between a break request and the console call that acts on it (waits end early).
+bool ConsoleBreakPending();
 
 // Puts console state (screen, key buffer, pending extended key, break) back to power-on.
 void ResetConsole();

@@ -1,12 +1,16 @@
-// STUB: to be replaced by the platform core.
+// The backend plumbing: which screen and keyboard the emulated PC really has.
 #include "platform/console_backend.h"
 
+#include "platform/clock.h"
+
 namespace {
+// No terminal: the picture lives in the cell buffer only and no key ever arrives.
 class MemoryBackend : public ConsoleBackend {
-public:
+  public:
     void Present(const ScreenState&) override {}
     void PollKeys(KeyBuffer&) override {}
 };
+
 ConsoleBackend* current = nullptr;
 }  // namespace
 
@@ -14,5 +18,13 @@ ConsoleBackend& MemoryConsoleBackend() {
     static MemoryBackend backend;
     return backend;
 }
-ConsoleBackend& GetConsoleBackend() { return current ? *current : MemoryConsoleBackend(); }
-void SetConsoleBackend(ConsoleBackend* backend) { current = backend; }
+
+ConsoleBackend& GetConsoleBackend() {
+    return current ? *current : MemoryConsoleBackend();
+}
+
+void SetConsoleBackend(ConsoleBackend* backend) {
+    current = backend;
+    // Waits for input wake up when the new backend's keyboard has something to say.
+    SetWakeFd(WakeSource::Keyboard, GetConsoleBackend().InputFd());
+}

@@ -17,7 +17,7 @@ struct Cell {
 };
 static_assert(sizeof(Cell) == 2);
 
-constexpr uint8_t kDefaultAttr = 0x07;              // light grey on black
+constexpr uint8_t kDefaultAttr = 0x07;  // light grey on black
 constexpr Cell kBlankCell{' ', kDefaultAttr};
 
 // The text window in screen coordinates, 1-based and inclusive.
@@ -45,3 +45,9 @@ void ResetScreen();
 // never scrolls. Writes outside the screen are dropped.
 void VideoPutCell(int column, int row, uint8_t ch, uint8_t attr);
 Cell VideoCell(int column, int row);
+
+// Fills columns first..last of a screen row (clipped to the screen); no cursor movement.
+void VideoFill(int row, int first_column, int last_column, Cell cell);
+// Moves the rectangle of a valid window up one row and fills its bottom row; cells
+// outside the window are not touched.
+void VideoScrollUp(const TextWindow& window, Cell fill);
