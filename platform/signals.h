@@ -8,3 +8,5 @@ void InstallSignalHandlers();
 bool HangupSignalled();
 // Read end of a self-pipe that turns readable when a signal arrives (wakes waits), or -1.
 int SignalWakeFd();
+// Empties the self-pipe once a wait has woken on it (the flags keep what happened).
+void DrainSignalWake();
