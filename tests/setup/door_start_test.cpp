@@ -1,0 +1,297 @@
+#include "door/setup/door_start.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "door/call/exit_handler.h"
+#include "door/setup/door_state.h"
+#include "platform/command_line.h"
+#include "platform/console.h"
+#include "platform/exit_chain.h"
+#include "platform/fossil_driver.h"
+#include "platform/screen.h"
+#include "setup/setup_support.h"
+
+namespace {
+
+// The caller's first colour with ANSI: bright yellow, then a black background.
+const std::string kYellowOnBlack = "\x1B[1;33m\x1B[40m";
+
+void EarlierExitProcedure() {}
+
+class DoorStartTest : public SetupTest {
+  protected:
+    void SetUp() override {
+        SetupTest::SetUp();
+        DoorDefaults();
+        DoorState.ConfigFileName = "quorbel.cfg";
+    }
+
+    // A second start in the same test directory.
+    void Restart() {
+        DoorTest::SetUp();
+        line = RecordingFossil();
+        DoorDefaults();
+        DoorState.ConfigFileName = "quorbel.cfg";
+    }
+
+    void WriteConfig(const std::string& drop_file_kind) {
+        WriteFile("quorbel.cfg", DosLines({"Quorbel Test BBS", "Sam Sysop", drop_file_kind, "38400",
+                                           "", "C:\\FD\\INBOUND.HIS", "C:\\FD\\OUTBOUND.HIS"}));
+    }
+
+    // A DORINFO1.DEF for a remote caller on COM1 with the given graphics code and minutes.
+    void WriteDorinfo(const std::string& graphics, const std::string& minutes,
+                      const std::string& name = "DORINFO1.DEF") {
+        WriteFile(name, DosLines({"BBS", "SAM", "SYSOP", "COM1", "19200 BAUD,N,8,1", "0", "John",
+                                  "Smith", "HERE", graphics, "50", minutes, "-1"}));
+    }
+};
+
+TEST_F(DoorStartTest, DefaultsGiveTheLoadValues) {
+    ResetDoorState();
+    ConsoleAttr() = 0x4E;
+    DoorDefaults();
+    EXPECT_EQ(DoorState.ComPort, 1);
+    EXPECT_EQ(DoorState.EmuFore, 15);
+    EXPECT_EQ(DoorState.EmuBack, 0);
+    EXPECT_EQ(DoorState.EmuBold, 0);
+    EXPECT_EQ(ConsoleAttr(), 0x0F);
+    EXPECT_EQ(DoorState.StatusLineOn, 1);
+    EXPECT_EQ(DoorState.StatusFore, 14);
+    EXPECT_EQ(DoorState.StatusBack, 5);
+    EXPECT_EQ(DoorState.HasPendingKey, 0);
+    EXPECT_EQ(DoorState.IdleLimitMinutes, 5);
+    EXPECT_EQ(DoorState.ConfigFileName, "door.cfg");
+    EXPECT_EQ(DoorState.ChatHook, nullptr);
+    EXPECT_LE(DoorState.UnderDesqview + DoorState.UseInt2FIdle, 1);
+}
+
+TEST_F(DoorStartTest, DefaultsNoteTheTimeOfActivity) {
+    clock.SetTime(9, 30, 15);
+    DoorDefaults();
+    EXPECT_EQ(DoorState.LastActivity, 9 * 3600 + 30 * 60 + 15);
+}
+
+TEST_F(DoorStartTest, RemoteCallFromAFullDoorSys) {
+    WriteConfig("DOOR.SYS");
+    CopyFixture("DOOR.SYS", "DOOR.SYS");
+    SetCommandLine({"/B9600"});
+    clock.SetTime(13, 45, 30, 99);
+    DoorStart();
+
+    EXPECT_EQ(DoorState.ComPort, 1);       // COM2
+    EXPECT_EQ(DoorState.BaudRate, 38400);  // the drop file's rate, not /B
+    EXPECT_EQ(DoorState.LocalMode, 0);
+    EXPECT_EQ(line.CountCalls(fossil_fn::kInit), 1);
+    EXPECT_EQ(line.sent.substr(0, kYellowOnBlack.size()), kYellowOnBlack);
+    EXPECT_EQ(DoorState.AnsiOn, 1);
+    EXPECT_EQ(DoorState.CurrentFore, 14);
+    EXPECT_EQ(DoorState.CurrentBack, 0);
+    EXPECT_EQ(DoorState.UserName, "John Q Public");
+    EXPECT_EQ(DoorState.FirstName, "JOHN");
+    EXPECT_EQ(DoorState.LastName, "qpublic");
+    EXPECT_EQ(DoorState.MinutesAllowed, 45);
+    EXPECT_EQ(DoorState.NodeNumber, 1);
+    EXPECT_EQ(DoorState.StartHour, 13);
+    EXPECT_EQ(DoorState.StartMinute, 45);
+    EXPECT_EQ(DoorState.StartSecond, 30);
+    EXPECT_EQ(DoorState.LineCount, 1);
+    EXPECT_EQ(DoorState.TimeCheckOn, 1);
+    EXPECT_EQ(DoorState.LowTimeLimit, 1);
+    EXPECT_EQ(DoorState.LockedBaud, 38400u);
+    EXPECT_EQ(DoorState.LastActivity, 13 * 3600 + 45 * 60 + 30);
+}
+
+TEST_F(DoorStartTest, StatusLineShowsNodeNameAndMinutes) {
+    WriteConfig("DORINFO.DEF");
+    WriteDorinfo("1", "45", "DORINFO3.DEF");
+    SetCommandLine({"/N3"});
+    DoorStart();
+    std::string status = ScreenRow(25);
+    EXPECT_EQ(status.substr(0, 8), " Node #3");
+    EXPECT_EQ(status.substr(11, 10), "John Smith");
+    EXPECT_EQ(status.substr(72, 7), "45 mins");
+    EXPECT_EQ(AttrAt(1, 25), 0x5E);
+}
+
+TEST_F(DoorStartTest, ExitHandlerIsChainedInFrontOfTheEarlierProcedure) {
+    WriteConfig("DOOR.SYS");
+    CopyFixture("DOOR.SYS", "DOOR.SYS");
+    SetExitProc(EarlierExitProcedure);
+    DoorStart();
+    EXPECT_EQ(GetExitProc(), &DoorExitHandler);
+    EXPECT_EQ(DoorState.SavedExitProc, &EarlierExitProcedure);
+}
+
+TEST_F(DoorStartTest, ScreenIsClearedAndTheWindowLeavesRow25ToTheStatusLine) {
+    WriteConfig("DOOR.SYS");
+    CopyFixture("DOOR.SYS", "DOOR.SYS");
+    for (int row = 1; row <= kScreenRows; ++row) VideoFill(row, 1, 80, Cell{'X', 0x1F});
+    DoorState.StatusLineOn = 0;
+    DoorStart();
+    EXPECT_EQ(ScreenRow(1), std::string(80, ' '));
+    EXPECT_EQ(ScreenRow(25), std::string(80, ' '));
+    EXPECT_EQ(AttrAt(80, 25), 0x07);
+    EXPECT_EQ(TheScreen().window.top, 1);
+    EXPECT_EQ(TheScreen().window.bottom, 24);
+    EXPECT_EQ(TheScreen().window.right, 80);
+}
+
+TEST_F(DoorStartTest, LocalLogInNeedsNoDriver) {
+    WriteConfig("LOCAL");
+    TypeKeys("\r");
+    DoorStart();
+    EXPECT_EQ(DoorState.ComPort, -1);
+    EXPECT_EQ(DoorState.BaudRate, 0);
+    EXPECT_EQ(DoorState.LocalMode, 1);
+    EXPECT_TRUE(line.calls.empty());
+    EXPECT_EQ(DoorState.AnsiOn, 1);
+    EXPECT_EQ(DoorState.MinutesAllowed, 120);
+    EXPECT_EQ(DoorState.UserName, "Sam Sysop");
+    EXPECT_EQ(DoorState.FirstName, "SAM");
+    EXPECT_EQ(DoorState.LastName, "sysop");
+    EXPECT_EQ(ScreenRow(2).substr(0, 24), "Running door locally....");
+}
+
+TEST_F(DoorStartTest, LocalSwitchOverridesTheDropFileAndTheNodeComesFromTheFirstParameter) {
+    WriteConfig("DOOR.SYS");  // no DOOR.SYS exists: /L must not look for it
+    SetCommandLine({"4", "/L"});
+    TypeKeys("Jane Doe\r");
+    DoorStart();
+    EXPECT_EQ(DoorState.NodeNumber, 4);
+    EXPECT_EQ(DoorState.UserName, "Jane Doe");
+    EXPECT_EQ(DoorState.LastName, "doe");
+    EXPECT_TRUE(line.calls.empty());
+}
+
+TEST_F(DoorStartTest, PlainTextCallerGetsNothingFromStartUp) {
+    WriteConfig("DORINFO.DEF");
+    WriteDorinfo("0", "30");
+    DoorStart();
+    EXPECT_EQ(DoorState.GraphicsMode, 1);
+    EXPECT_EQ(DoorState.AnsiOn, 0);
+    EXPECT_EQ(DoorState.CurrentFore, 7);
+    EXPECT_EQ(line.CountCalls(fossil_fn::kInit), 1);
+    EXPECT_EQ(line.sent, "");
+}
+
+TEST_F(DoorStartTest, RipCallerGetsAnsi) {
+    WriteConfig("DORINFO.DEF");
+    WriteDorinfo("2", "30");
+    DoorStart();
+    EXPECT_EQ(DoorState.GraphicsMode, 5);
+    EXPECT_EQ(DoorState.AnsiOn, 1);
+    EXPECT_EQ(line.sent.substr(0, kYellowOnBlack.size()), kYellowOnBlack);
+}
+
+TEST_F(DoorStartTest, MinutesAreCappedAt999) {
+    WriteConfig("DORINFO.DEF");
+    WriteDorinfo("1", "1500");
+    DoorStart();
+    EXPECT_EQ(DoorState.MinutesAllowed, 999);
+}
+
+TEST_F(DoorStartTest, NoMinutesEndTheCallAtOnce) {
+    for (const char* minutes : {"0", "-5"}) {
+        Restart();
+        WriteConfig("DORINFO.DEF");
+        WriteDorinfo("1", minutes);
+        EXPECT_HALT(DoorStart(), 0);
+        EXPECT_EQ(DoorState.MinutesAllowed, std::stoi(minutes));
+        EXPECT_GT(RowWith("You ran out of time!"), 0) << ScreenText();
+        EXPECT_EQ(line.sent.find("You ran out of time!"), std::string::npos);
+    }
+}
+
+TEST_F(DoorStartTest, NoFossilDriverIsFatal) {
+    WriteConfig("DOOR.SYS");
+    CopyFixture("DOOR.SYS", "DOOR.SYS");
+    line.init_answer = 0;
+    EXPECT_HALT(DoorStart(), 1);
+    EXPECT_GT(RowWith("You need a FOSSIL DRIVER to run this DOOR!"), 0) << ScreenText();
+}
+
+TEST_F(DoorStartTest, DorinfoWithLocalRateButAPortStaysLocal) {
+    WriteConfig("DORINFO.DEF");
+    WriteFile("DORINFO1.DEF", DosLines({"BBS", "SAM", "SYSOP", "COM2", "0 BAUD,N,8,1", "0", "Al",
+                                        "", "HERE", "1", "50", "30"}));
+    DoorStart();
+    EXPECT_EQ(DoorState.LocalMode, 1);
+    EXPECT_EQ(DoorState.ComPort, 1);
+    EXPECT_TRUE(line.calls.empty());
+}
+
+TEST_F(DoorStartTest, NodeSwitchNamesTheDorinfoAndNodeZeroBecomesOne) {
+    WriteConfig("DORINFO.DEF");
+    WriteDorinfo("1", "30", "DORINFO2.DEF");
+    SetCommandLine({"/N2"});
+    DoorStart();
+    EXPECT_EQ(DoorState.NodeNumber, 2);
+
+    Restart();
+    WriteConfig("DORINFO.DEF");
+    WriteDorinfo("1", "30", "DORINFO0.DEF");
+    SetCommandLine({"/N0"});
+    DoorStart();
+    EXPECT_EQ(DoorState.NodeNumber, 1);
+}
+
+TEST_F(DoorStartTest, DropFileDirectoryWithADriveLetter) {
+    setenv("DOOR_DRIVE_C", dir_.c_str(), 1);
+    WriteConfig("DOOR.SYS");
+    CopyFixture("DOOR.SYS", "bbs/node1/door.sys");
+    SetCommandLine({"/Dc:\\bbs\\node1"});
+    DoorStart();
+    EXPECT_EQ(DoorState.DropFilePath, "C:\\BBS\\NODE1\\");
+    EXPECT_EQ(DoorState.UserName, "John Q Public");
+}
+
+TEST_F(DoorStartTest, DropFileDirectoryAsALinuxPathInCapitals) {
+    WriteConfig("DORINFO.DEF");
+    CopyFixture("DORINFO1.DEF", "home/bbs/node1/dorinfo1.def");
+    SetCommandLine({"/D" + (dir_ / "home/bbs/node1").string()});
+    DoorStart();
+    EXPECT_EQ(DoorState.DropFilePath.view().back(), '\\');
+    EXPECT_EQ(DoorState.UserName, "JOHN PUBLIC");
+}
+
+TEST_F(DoorStartTest, StartUpOverwritesSomeFieldsAndKeepsOthers) {
+    WriteConfig("DOOR.SYS");
+    CopyFixture("DOOR.SYS", "DOOR.SYS");
+    DoorState.MaxMinutes = 10;
+    DoorState.OutOfTimeText = "|12Bye";
+    DoorState.HungUp = 1;
+    DoorState.StatusFore = 11;
+    DoorState.StatusBack = 1;
+    DoorState.IdleLimitMinutes = 9;
+    DoorStart();
+    EXPECT_EQ(DoorState.MaxMinutes, 999);
+    EXPECT_EQ(DoorState.OutOfTimeText, "");
+    EXPECT_EQ(DoorState.HungUp, 0);
+    EXPECT_EQ(DoorState.MinutesAllowed, 45);
+    EXPECT_EQ(DoorState.StatusFore, 11);
+    EXPECT_EQ(DoorState.StatusBack, 1);
+    EXPECT_EQ(DoorState.IdleLimitMinutes, 9);
+    EXPECT_EQ(DoorState.ConfigFileName, "quorbel.cfg");
+    EXPECT_EQ(DoorState.CurrentFore, 11);  // the caller's first colour is StatusFore
+}
+
+TEST_F(DoorStartTest, MissingConfigurationEndsBeforeTheScreenIsCleared) {
+    ConsoleWrite("BBS menu text");
+    EXPECT_HALT(DoorStart(), 1);
+    EXPECT_EQ(ScreenRow(1).substr(0, 13), "BBS menu text");
+    EXPECT_GT(RowWith("HEY! Can't Load \"quorbel.cfg\", which is the Config File!"), 0);
+    EXPECT_TRUE(line.calls.empty());
+}
+
+TEST_F(DoorStartTest, MissingDropFileIsFatal) {
+    WriteConfig("DORINFO.DEF");
+    SetCommandLine({"/N5"});
+    EXPECT_HALT(DoorStart(), 1);
+    EXPECT_GT(RowWith("HEY! DORINFO5.DEF Can't be opened for input!"), 0) << ScreenText();
+}
+
+}  // namespace

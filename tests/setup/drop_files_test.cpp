@@ -1,0 +1,375 @@
+#include "door/setup/drop_files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "door/setup/door_state.h"
+#include "platform/exit_chain.h"
+#include "setup/setup_support.h"
+
+namespace {
+
+class DropFilesTest : public SetupTest {
+  protected:
+    void SetUp() override {
+        SetupTest::SetUp();
+        DoorState.NodeNumber = 1;
+    }
+
+    // A DORINFO1.DEF whose lines 4, 5, 7 to 12 are given; the rest as a BBS writes them.
+    void WriteDorinfo(const std::string& port, const std::string& rate,
+                      const std::string& first = "JOHN", const std::string& last = "PUBLIC",
+                      const std::string& graphics = "1", const std::string& security = "110",
+                      const std::string& minutes = "45") {
+        WriteFile("DORINFO1.DEF",
+                  DosLines({"QUORBEL TEST BBS", "SAM", "SYSOP", port, rate, "0", first, last,
+                            "SPRINGFIELD, IL", graphics, security, minutes, "-1"}));
+    }
+
+    // A DOOR.SYS with lines 1, 5, 10, 15, 19 and 20 given, 52 lines in all.
+    void WriteDoorSys(const std::string& port, const std::string& rate, const std::string& name,
+                      const std::string& security, const std::string& minutes,
+                      const std::string& graphics) {
+        std::vector<std::string> lines(52, "0");
+        lines[0] = port;
+        lines[4] = rate;
+        lines[9] = name;
+        lines[10] = "Springfield, IL";
+        lines[11] = "217-555-0142";
+        lines[14] = security;
+        lines[18] = minutes;
+        lines[19] = graphics;
+        std::string text;
+        for (const auto& each : lines) text += each + "\r\n";
+        WriteFile("DOOR.SYS", text);
+    }
+    void WriteDoorSysLine(int number, const std::string& value) {
+        std::string values[] = {"COM1:", "19200", "John Smith", "100", "60", "GR"};
+        int numbers[] = {1, 5, 10, 15, 19, 20};
+        for (int i = 0; i < 6; ++i) {
+            if (numbers[i] == number) values[i] = value;
+        }
+        WriteDoorSys(values[0], values[1], values[2], values[3], values[4], values[5]);
+    }
+};
+
+// --- DORINFOn.DEF ---
+
+TEST_F(DropFilesTest, ReadsADorinfoAsBbsPackagesWriteIt) {
+    CopyFixture("DORINFO1.DEF", "DORINFO1.DEF");
+    ReadDorinfo();
+    EXPECT_EQ(DoorState.ComPort, 1);
+    EXPECT_EQ(DoorState.LocalMode, 0);
+    EXPECT_EQ(DoorState.BaudRate, 19200);
+    EXPECT_EQ(DoorState.FirstName, "JOHN");
+    EXPECT_EQ(DoorState.LastName, "PUBLIC");
+    EXPECT_EQ(DoorState.UserName, "JOHN PUBLIC");
+    EXPECT_EQ(DoorState.UserLocation, "SPRINGFIELD, IL");
+    EXPECT_EQ(DoorState.GraphicsMode, 3);
+    EXPECT_EQ(DoorState.SecurityLevel, 110);
+    EXPECT_EQ(DoorState.MinutesAllowed, 45);
+}
+
+TEST_F(DropFilesTest, DorinfoPortIsTheFourthCharacterOfLine4) {
+    struct Case {
+        std::string line;
+        int16_t port;
+        uint8_t local;
+    };
+    const Case cases[] = {
+        {"COM1", 1, 0},
+        {"COM2", 2, 0},
+        {"COM9", 9, 0},
+        {"com3", 3, 0},
+        {"COM0", 0, 1},
+        {"COMX", 0, 1},
+        {"COM ", 0, 1},
+        {"COM23", 2, 0},
+        // Too short to hold a port: local, nothing read past the line.
+        {"COM", 0, 1},
+        {"C", 0, 1},
+        {"", 0, 1},
+    };
+    for (const auto& c : cases) {
+        WriteDorinfo(c.line, "19200 BAUD,N,8,1");
+        ReadDorinfo();
+        EXPECT_EQ(DoorState.ComPort, c.port) << c.line;
+        EXPECT_EQ(DoorState.LocalMode, c.local) << c.line;
+    }
+}
+
+TEST_F(DropFilesTest, DorinfoRateRule) {
+    struct Case {
+        std::string line;
+        uint16_t rate;
+        uint8_t local;
+    };
+    const Case cases[] = {
+        {"2400 BAUD,N,8,1", 2400, 0},
+        {"115200 BAUD,N,8,1", 49664, 0},
+        {"19200 baud,n,8,1", 19200, 0},
+        {" 9600 BAUD,N,8,1", 9600, 0},
+        {"2400BAUD", 240, 0},
+        {"0 BAUD,N,8,1", 0, 1},
+        {"LOCAL BAUD", 0, 1},
+        {"LOCALBAUD", 0, 1},
+        {"19200", 0, 1},
+        {"2400  BAUD,N,8,1", 0, 1},
+        {"BAUD", 0, 1},
+        {"1BAUD", 0, 1},
+        {"65536 BAUD", 0, 1},
+        {"", 0, 1},
+    };
+    for (const auto& c : cases) {
+        WriteDorinfo("COM1", c.line);
+        ReadDorinfo();
+        EXPECT_EQ(DoorState.BaudRate, c.rate) << c.line;
+        EXPECT_EQ(DoorState.LocalMode, c.local) << c.line;
+    }
+}
+
+TEST_F(DropFilesTest, DorinfoGraphicsCode) {
+    struct Case {
+        std::string line;
+        uint8_t mode;
+    };
+    const Case cases[] = {{"0", 1},   {"1", 3}, {"2", 5}, {"3", 3},   {"7", 7},
+                          {" 1 ", 3}, {"A", 1}, {"", 1},  {"258", 5}, {"1.0", 1}};
+    for (const auto& c : cases) {
+        WriteDorinfo("COM1", "2400 BAUD", "JOHN", "PUBLIC", c.line);
+        ReadDorinfo();
+        EXPECT_EQ(DoorState.GraphicsMode, c.mode) << c.line;
+    }
+}
+
+TEST_F(DropFilesTest, DorinfoSecurityAndMinutesKeepTheirLow16Bits) {
+    struct Case {
+        std::string line;
+        int16_t value;
+    };
+    const Case cases[] = {{"45", 45},     {"  45  ", 45}, {"-5", -5}, {"70000", 4464},
+                          {"1500", 1500}, {"x", 0},       {"", 0},    {"4 5", 0}};
+    for (const auto& c : cases) {
+        WriteDorinfo("COM1", "2400 BAUD", "JOHN", "PUBLIC", "1", c.line, c.line);
+        ReadDorinfo();
+        EXPECT_EQ(DoorState.SecurityLevel, c.value) << c.line;
+        EXPECT_EQ(DoorState.MinutesAllowed, c.value) << c.line;
+    }
+}
+
+TEST_F(DropFilesTest, DorinfoJoinsTheNameAsTheFileGaveIt) {
+    struct Case {
+        std::string first, last, user, first_caps, last_caps;
+    };
+    const Case cases[] = {
+        {"John", "Smith", "John Smith", "JOHN", "SMITH"},
+        {"John ", " Smith ", "John   Smith ", "JOHN ", " SMITH "},
+        {"Cher", "", "Cher", "CHER", ""},
+        {"", "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        WriteDorinfo("COM1", "2400 BAUD", c.first, c.last);
+        ReadDorinfo();
+        EXPECT_EQ(DoorState.UserName, c.user) << c.first << "|" << c.last;
+        EXPECT_EQ(DoorState.FirstName, c.first_caps);
+        EXPECT_EQ(DoorState.LastName, c.last_caps);
+    }
+}
+
+TEST_F(DropFilesTest, DorinfoIsNamedByTheNodeInTheDropFileDirectory) {
+    setenv("DOOR_DRIVE_C", dir_.c_str(), 1);
+    WriteFile("bbs/dorinfo2.def", DosLines({"BBS", "SAM", "SYSOP", "COM2", "9600 BAUD,N,8,1", "0",
+                                            "JANE", "DOE", "HERE", "1", "20", "30"}));
+    DoorState.NodeNumber = 2;
+    DoorState.DropFilePath = "C:\\BBS\\";
+    ReadDorinfo();
+    EXPECT_EQ(DoorState.FirstName, "JANE");
+    EXPECT_EQ(DoorState.ComPort, 2);
+}
+
+TEST_F(DropFilesTest, MissingDorinfoIsFatalWithoutTheDirectory) {
+    setenv("DOOR_DRIVE_C", dir_.c_str(), 1);
+    DoorState.NodeNumber = 2;
+    DoorState.DropFilePath = "C:\\BBS\\";
+    EXPECT_HALT(ReadDorinfo(), 1);
+    EXPECT_GT(RowWith("HEY! DORINFO2.DEF Can't be opened for input!"), 0) << ScreenText();
+    EXPECT_EQ(RowWith("BBS\\"), 0);
+}
+
+// --- DOOR.SYS ---
+
+TEST_F(DropFilesTest, ReadsAFullDoorSysAsBbsPackagesWriteIt) {
+    CopyFixture("DOOR.SYS", "DOOR.SYS");
+    ReadDoorSys();
+    EXPECT_EQ(DoorState.ComPort, 2);
+    EXPECT_EQ(DoorState.LocalMode, 0);
+    EXPECT_EQ(DoorState.BaudRate, 38400);
+    EXPECT_EQ(DoorState.UserName, "John Q Public");
+    EXPECT_EQ(DoorState.FirstName, "JOHN");
+    EXPECT_EQ(DoorState.LastName, "QPUBLIC");
+    EXPECT_EQ(DoorState.UserLocation, "Springfield, IL");
+    EXPECT_EQ(DoorState.UserPhone, "217-555-0142");
+    EXPECT_EQ(DoorState.SecurityLevel, 110);
+    EXPECT_EQ(DoorState.MinutesAllowed, 45);
+    EXPECT_EQ(DoorState.GraphicsMode, 3);
+}
+
+TEST_F(DropFilesTest, DoorSysPortFromLine1) {
+    struct Case {
+        std::string line;
+        int16_t port;
+        uint8_t local;
+    };
+    const Case cases[] = {
+        {"COM1:", 1, 0},
+        {"COM2:", 2, 0},
+        {"COM4", 4, 0},
+        {"COM0:", 0, 1},
+        // Two-digit ports are taken whole (the colon no longer stands second).
+        {"COM10:", 10, 0},
+        {"COM16:", 16, 0},
+        {"COM99:", 99, 0},
+        {"COM10", 10, 0},
+        {"COM00:", 0, 1},
+        // Anything else that does not convert is port 0: local.
+        {"COM1: ", 0, 1},
+        {"COMX:", 0, 1},
+        {"COM", 0, 1},
+        {"", 0, 1},
+        {"LOCAL", 0, 1},
+        {"COM99999999999:", 0, 1},
+    };
+    for (const auto& c : cases) {
+        WriteDoorSysLine(1, c.line);
+        ReadDoorSys();
+        EXPECT_EQ(DoorState.ComPort, c.port) << c.line;
+        EXPECT_EQ(DoorState.LocalMode, c.local) << c.line;
+    }
+}
+
+TEST_F(DropFilesTest, DoorSysNameSplitDropsFurtherBlanks) {
+    struct Case {
+        std::string line, first, last;
+    };
+    const Case cases[] = {
+        {"John Smith", "JOHN", "SMITH"},
+        {"Mary Ann Smith", "MARY", "ANNSMITH"},
+        {" John Smith", "", "JOHNSMITH"},
+        {"John  Smith  ", "JOHN", "SMITH"},
+        {"Cher", "CHER", ""},
+        {"", "", ""},
+        {"J\x94rg M\x81ller", "J\x94RG", "M\x81LLER"},
+    };
+    for (const auto& c : cases) {
+        WriteDoorSysLine(10, c.line);
+        ReadDoorSys();
+        EXPECT_EQ(DoorState.UserName, c.line);
+        EXPECT_EQ(DoorState.FirstName, c.first) << c.line;
+        EXPECT_EQ(DoorState.LastName, c.last) << c.line;
+    }
+}
+
+TEST_F(DropFilesTest, DoorSysNumbersAndTheMinuteCeiling) {
+    struct Case {
+        std::string line;
+        int16_t minutes;
+    };
+    const Case cases[] = {{"60", 60},        {"999", 999},      {"1000", 999}, {"1440", 999},
+                          {"-5", -5},        {"60 ", 0},        {" 60", 60},   {"", 0},
+                          {"-70000", -4464}, {"99999999999", 0}};
+    for (const auto& c : cases) {
+        WriteDoorSysLine(19, c.line);
+        ReadDoorSys();
+        EXPECT_EQ(DoorState.MinutesAllowed, c.minutes) << c.line;
+    }
+    WriteDoorSysLine(5, "115200");
+    ReadDoorSys();
+    EXPECT_EQ(DoorState.BaudRate, 49664);
+    WriteDoorSysLine(15, "65535");
+    ReadDoorSys();
+    EXPECT_EQ(DoorState.SecurityLevel, -1);
+}
+
+TEST_F(DropFilesTest, DoorSysGraphicsModeIsExactText) {
+    struct Case {
+        std::string line;
+        uint8_t mode;
+    };
+    const Case cases[] = {{"GR", 3},  {"RIP", 5}, {"gr", 1}, {"GR ", 1},
+                          {" GR", 1}, {"NG", 1},  {"7E", 1}, {"", 1}};
+    for (const auto& c : cases) {
+        WriteDoorSysLine(20, c.line);
+        ReadDoorSys();
+        EXPECT_EQ(DoorState.GraphicsMode, c.mode) << c.line;
+    }
+}
+
+TEST_F(DropFilesTest, DoorSysInSmallLettersIsFound) {
+    WriteFile("door.sys", DosLines({"COM1:", "0", "0", "0", "2400", "", "", "", "", "Al Bo"}));
+    ReadDoorSys();
+    EXPECT_EQ(DoorState.BaudRate, 2400);
+    EXPECT_EQ(DoorState.FirstName, "AL");
+}
+
+TEST_F(DropFilesTest, MissingDoorSysIsFatal) {
+    DoorState.DropFilePath = "NOWHERE\\";
+    EXPECT_HALT(ReadDoorSys(), 1);
+    EXPECT_GT(RowWith("HEY! DOOR.SYS Can't be opened for input!"), 0) << ScreenText();
+}
+
+// --- Bad input for both readers ---
+
+TEST_F(DropFilesTest, ShortFilesGiveZerosAndEmptyNames) {
+    WriteFile("DOOR.SYS", "COM1:\r\n19200\r\n");
+    ReadDoorSys();
+    EXPECT_EQ(DoorState.ComPort, 1);
+    EXPECT_EQ(DoorState.BaudRate, 0);
+    EXPECT_EQ(DoorState.UserName, "");
+    EXPECT_EQ(DoorState.MinutesAllowed, 0);
+    EXPECT_EQ(DoorState.GraphicsMode, 1);
+
+    WriteFile("DORINFO1.DEF", "BBS\r\nSAM\r\nSYSOP\r\nCOM1\r\n2400 BAUD");
+    ReadDorinfo();
+    EXPECT_EQ(DoorState.BaudRate, 2400);
+    EXPECT_EQ(DoorState.UserName, "");
+    EXPECT_EQ(DoorState.GraphicsMode, 1);
+    EXPECT_EQ(DoorState.MinutesAllowed, 0);
+}
+
+TEST_F(DropFilesTest, EmptyBinaryAndOverlongFilesAreReadSafely) {
+    std::string binary;
+    for (int i = 0; i < 2048; ++i) binary.push_back(static_cast<char>((i * 37 + 11) % 256));
+    const std::string files[] = {
+        "",
+        binary,
+        std::string(300, 'A') + "\r\n" + std::string(300, 'B') + "\r\n",
+        std::string(5000, '\r'),
+        std::string(64, '\0'),
+        DosLines({std::string(300, '9'), std::string(300, '9'), std::string(300, '9'),
+                  "COM" + std::string(297, '1'), std::string(300, '1') + " BAUD",
+                  std::string(300, ' '), std::string(300, 'N'), std::string(300, 'n'), "",
+                  std::string(300, ' '), std::string(300, '5'), std::string(300, '-')}),
+    };
+    for (const auto& content : files) {
+        WriteFile("DOOR.SYS", content);
+        WriteFile("DORINFO1.DEF", content);
+        ReadDoorSys();
+        EXPECT_LE(DoorState.UserName.size(), 255u);
+        ReadDorinfo();
+        EXPECT_LE(DoorState.UserName.size(), 255u);
+        EXPECT_LE(DoorState.FirstName.size(), 255u);
+    }
+}
+
+TEST_F(DropFilesTest, OverlongDorinfoNamesAreCutTo255) {
+    WriteDorinfo("COM1", "2400 BAUD", std::string(300, 'a'), std::string(300, 'b'));
+    ReadDorinfo();
+    EXPECT_EQ(DoorState.FirstName, std::string(255, 'A'));
+    EXPECT_EQ(DoorState.LastName, std::string(255, 'B'));
+    EXPECT_EQ(DoorState.UserName, std::string(255, 'a'));
+}
+
+}  // namespace

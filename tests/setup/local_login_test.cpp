@@ -1,0 +1,134 @@
+#include "door/setup/local_login.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/setup/door_state.h"
+#include "platform/command_line.h"
+#include "setup/setup_support.h"
+#include "support/fakes.h"
+
+namespace {
+
+class LocalLoginTest : public DoorTest {
+  protected:
+    void SetUp() override {
+        DoorTest::SetUp();
+        DoorState.NodeNumber = 1;
+        DoorState.SysopFirstName = "Sam";
+        DoorState.SysopLastName = "Sysop";
+    }
+
+    void LoginTyping(const std::string& keys) {
+        TypeKeys(keys + "\r");
+        LocalLogin();
+    }
+};
+
+TEST_F(LocalLoginTest, EnterAloneTakesTheSysopsName) {
+    LoginTyping("");
+    EXPECT_EQ(DoorState.UserName, "Sam Sysop");
+    EXPECT_EQ(DoorState.FirstName, "SAM");
+    EXPECT_EQ(DoorState.LastName, "SYSOP");
+    EXPECT_EQ(DoorState.SysopFirstName, "Sam");
+    EXPECT_EQ(DoorState.SysopLastName, "Sysop");
+}
+
+TEST_F(LocalLoginTest, FixesWhatADropFileWouldHaveSaid) {
+    DoorState.LocalMode = 0;
+    DoorState.AnsiOn = 0;
+    LoginTyping("");
+    EXPECT_EQ(DoorState.LocalMode, 1);
+    EXPECT_EQ(DoorState.GraphicsMode, 3);
+    EXPECT_EQ(DoorState.AnsiOn, 1);
+    EXPECT_EQ(DoorState.MinutesAllowed, 120);
+    EXPECT_EQ(DoorState.SecurityLevel, 255);
+    EXPECT_TRUE(line.calls.empty());
+}
+
+TEST_F(LocalLoginTest, TypedNamesReplaceTheSysops) {
+    struct Case {
+        std::string typed, first, last, user;
+    };
+    const Case cases[] = {
+        {"Jane Doe", "Jane", "Doe", "Jane Doe"},
+        {"   Jane Doe   ", "Jane", "Doe", "Jane Doe"},
+        {"Jane", "Jane", "", "Jane"},
+        {"Jane  Doe", "Jane", " Doe", "Jane  Doe"},
+        {"Mary Ann Smith", "Mary", "Ann Smith", "Mary Ann Smith"},
+        {"     ", "Sam", "Sysop", "Sam Sysop"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        LoginTyping(c.typed);
+        EXPECT_EQ(DoorState.SysopFirstName, c.first) << "[" << c.typed << "]";
+        EXPECT_EQ(DoorState.SysopLastName, c.last) << "[" << c.typed << "]";
+        EXPECT_EQ(DoorState.UserName, c.user) << "[" << c.typed << "]";
+    }
+}
+
+TEST_F(LocalLoginTest, NamePartsGoToCapitals) {
+    LoginTyping("jane doe-smith");
+    EXPECT_EQ(DoorState.FirstName, "JANE");
+    EXPECT_EQ(DoorState.LastName, "DOE-SMITH");
+    EXPECT_EQ(DoorState.UserName, "jane doe-smith");
+}
+
+TEST_F(LocalLoginTest, PromptRowsTextAndColours) {
+    LoginTyping("Jane");
+    EXPECT_EQ(ScreenRow(1), std::string(80, ' '));
+    EXPECT_EQ(ScreenRow(2).substr(0, 24), "Running door locally....");
+    EXPECT_EQ(ScreenRow(3).substr(0, 42), "Enter your name [hit enter for Sam Sysop] ");
+    EXPECT_EQ(ScreenRow(4).substr(0, 7), "> Jane ");
+    struct Cell {
+        int column, row;
+        uint8_t fore;
+    };
+    const Cell cells[] = {
+        {1, 2, 9},  {21, 2, 11}, {1, 3, 11}, {17, 3, 3}, {18, 3, 5},
+        {40, 3, 5}, {41, 3, 3},  {1, 4, 15}, {3, 4, 7},
+    };
+    for (const auto& c : cells) {
+        EXPECT_EQ(AttrAt(c.column, c.row) & 0x0F, c.fore) << c.column << "," << c.row;
+    }
+}
+
+TEST_F(LocalLoginTest, SysopWithoutLastNameOrWithoutAnyName) {
+    DoorState.SysopLastName = "";
+    LoginTyping("");
+    EXPECT_EQ(ScreenRow(3).substr(0, 36), "Enter your name [hit enter for Sam] ");
+    EXPECT_EQ(DoorState.UserName, "Sam");
+    EXPECT_EQ(DoorState.LastName, "");
+
+    SetUp();
+    DoorState.SysopFirstName = "";
+    DoorState.SysopLastName = "";
+    LoginTyping("");
+    EXPECT_EQ(ScreenRow(3).substr(0, 32), "Enter your name [hit enter for ]");
+    EXPECT_EQ(DoorState.UserName, "");
+    EXPECT_EQ(DoorState.FirstName, "");
+}
+
+TEST_F(LocalLoginTest, NodeFromANumericFirstParameter) {
+    struct Case {
+        std::vector<std::string> parameters;
+        uint8_t node;
+    };
+    const Case cases[] = {
+        {{"2"}, 2},  {{"2", "/L"}, 2}, {{"/L", "2"}, 7}, {{}, 7},        {{"256"}, 0},  {{"0"}, 7},
+        {{"-3"}, 7}, {{"x"}, 7},       {{"65537"}, 1},   {{"32768"}, 7}, {{"$10"}, 16},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        DoorState.NodeNumber = 7;
+        SetCommandLine(c.parameters);
+        LoginTyping("");
+        std::string shown;
+        for (const auto& p : c.parameters) shown += "[" + p + "]";
+        EXPECT_EQ(DoorState.NodeNumber, c.node) << shown;
+    }
+}
+
+}  // namespace
