@@ -1,6 +1,123 @@
-// STUB: to be replaced.
+// Key input from the caller and the local keyboard, the carrier watch and the sysop keys.
 #include "door/call/key_input.h"
 
-uint8_t DoorGetKey() { return 0; }
-bool DoorKeyWaiting() { return true; }
-bool DoorReadRemote(uint8_t&) { return false; }
+#include "door/call/chat.h"
+#include "door/call/multitasker.h"
+#include "door/call/status_line.h"
+#include "door/serial/fossil.h"
+#include "door/setup/door_state.h"
+#include "platform/console.h"
+#include "platform/exit_chain.h"
+
+namespace {
+
+// Passes of the key-wait loop between time-slice releases and status-line refreshes.
+constexpr int16_t kPassesPerSlice = 1000;
+// Alt-H: how long the line stays down before the wait looks at carrier again.
+constexpr uint32_t kHangUpDelayMs = 1000;
+
+// What one pass of the wait has found so far.
+struct Wait {
+    uint8_t key = 0;
+    bool done = false;
+};
+
+[[noreturn]] void CallerHungUp() {
+    // For the sysop only: the caller is gone.
+    ConsoleLineEnd();
+    ConsoleWrite("User Hung up!  Returning to BBS!");
+    ConsoleLineEnd();
+    DoorState.HungUp = 1;
+    Halt(0);
+}
+
+void RunChat() {
+    DoorState.InChat = 1;
+    if (DoorState.ChatHook != nullptr) {
+        DoorState.ChatHook();
+    } else {
+        DoorChat();
+    }
+    DoorState.InChat = 0;
+}
+
+// The second half of an extended local key: the sysop's hot keys, or a scan code that the
+// caller of DoorGetKey receives on its next call.
+void ExtendedKey(uint8_t scan, Wait& wait) {
+    if (scan == kScanAltC && DoorState.InChat == 0) {
+        RunChat();
+        wait.key = 0;  // the wait goes on for a key after the chat
+    } else if (scan == kScanAltC) {
+        DoorState.ChatEnded = 1;  // Alt-C inside the chat ends it
+        wait.key = 0;
+        wait.done = true;
+    } else if (scan == kScanAltH) {
+        // The key keeps the scan code; the carrier watch ends the call once the modem drops.
+        FossilLowerDtr();
+        ConsoleDelay(kHangUpDelayMs);
+    } else {
+        DoorState.PendingKey = scan;
+        DoorState.HasPendingKey = 1;
+        wait.key = 0;
+        wait.done = true;
+    }
+}
+
+// A local key replaces a caller's character read in the same pass.
+void LocalKey(Wait& wait) {
+    if (!ConsoleKeyWaiting()) return;
+    wait.key = ConsoleGetKey();
+    if (wait.key == 0 && ConsoleKeyWaiting()) {
+        ExtendedKey(ConsoleGetKey(), wait);
+    } else {
+        wait.done = true;
+    }
+}
+
+void CountPass() {
+    if (++DoorState.PollCount < kPassesPerSlice) return;
+    GiveTimeSlice();
+    if (DoorState.StatusLineOn != 0) DoorStatusLine();
+    DoorState.PollCount = 0;
+}
+
+}  // namespace
+
+uint8_t DoorGetKey() {
+    if (DoorState.HasPendingKey == 1) {
+        DoorState.HasPendingKey = 0;
+        return DoorState.PendingKey;
+    }
+    Wait wait;
+    DoorState.KeyFromRemote = 0;
+    MarkActivity();  // inactivity counts from the start of this wait
+    for (;;) {
+        if (DoorState.LocalMode == 0 && !FossilCarrier()) CallerHungUp();
+        // A caller's byte is never a hot key; a 0 from the line is returned as 0.
+        if (DoorState.LocalMode == 0 && DoorReadRemote(wait.key)) {
+            DoorState.KeyFromRemote = 1;
+            wait.done = true;
+        }
+        LocalKey(wait);
+        CountPass();
+        if (!wait.done) DoorCheckIdle();
+        if (wait.done) return wait.key;
+    }
+}
+
+bool DoorKeyWaiting() {
+    if (DoorState.StatusLineOn != 0) DoorStatusLine();
+    bool waiting = DoorState.LocalMode == 0 && FossilCharReady();
+    if (!waiting) waiting = ConsoleKeyWaiting();
+    // A caller who hung up counts as something waiting, so that the poller's DoorGetKey
+    // ends the call at once instead of the inactivity limit doing it minutes later.
+    if (!waiting && DoorState.LocalMode == 0 && !FossilCarrier()) return true;
+    if (!waiting) DoorCheckIdle();
+    return waiting;
+}
+
+bool DoorReadRemote(uint8_t& ch) {
+    if (!FossilCharReady()) return false;
+    FossilReadChar(ch);
+    return true;
+}
