@@ -1,18 +1,155 @@
-// STUB: to be replaced by the Linux FOSSIL driver.
+// The Linux FOSSIL driver: interrupt 14h calls on ports whose lines the BBS names in the
+// environment (FOSSIL_COM1 for port 0, FOSSIL_COM2 for port 1 ...), read at function 04h.
 #include "platform/fossil_driver.h"
 
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/transports/line_port.h"
+#include "platform/transports/serial_device.h"
+
 namespace {
-class NoDriver : public FossilDriver {
-public:
-    void Interrupt14(FossilRegisters& regs) override { regs.ax = 0; }
+
+// Answer of function 04h besides the signature: revision 5, highest function 1Bh.
+constexpr uint16_t kRevisionAndTop = 0x051B;
+// Longest stall time FOSSIL_STALL_SECONDS may set.
+constexpr uint32_t kMaxStallSeconds = 24 * 3600;
+
+LineTimes configured_times;
+
+LineTimes TimesFromEnvironment() {
+    LineTimes times = configured_times;
+    const char* text = std::getenv("FOSSIL_STALL_SECONDS");
+    if (!text) return times;
+    std::string_view value(text);
+    uint32_t seconds = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (error == std::errc() && end == value.data() + value.size() && seconds > 0 &&
+        seconds <= kMaxStallSeconds) {
+        times.stall_ms = seconds * 1000;
+    }
+    return times;
+}
+
+std::optional<LineTarget> TargetOfPort(int port) {
+    std::string name = "FOSSIL_COM" + std::to_string(port + 1);
+    const char* value = std::getenv(name.c_str());
+    if (!value) return std::nullopt;
+    return ParseLineTarget(value);
+}
+
+class LinuxFossil : public FossilDriver {
+  public:
+    void Interrupt14(FossilRegisters& regs) override {
+        int port = static_cast<int16_t>(regs.dx);
+        uint8_t function = regs.ah();
+        regs.ax = 0;  // a port that is not there gives no answer
+        if (port < 0 || port >= kFossilPortCount) return;
+        if (function == fossil_fn::kInit) {
+            Init(port, regs);
+        } else if (ports_[port] && ports_[port]->IsOpen()) {
+            Call(*ports_[port], function, regs);
+        }
+    }
+
+    void FlushPending() {
+        for (auto& port : ports_) {
+            if (port && port->IsOpen()) port->FlushPending();
+        }
+    }
+
+    FossilLineStats Stats(int port) const {
+        FossilLineStats stats;
+        if (port < 0 || port >= kFossilPortCount || !ports_[port]) return stats;
+        const LineIoCounts& counts = ports_[port]->Counts();
+        stats.writes = counts.writes;
+        stats.bytes_written = counts.bytes_written;
+        stats.reads = counts.reads;
+        stats.bytes_read = counts.bytes_read;
+        stats.polls = counts.polls;
+        return stats;
+    }
+
+  private:
+    // Function 04h: opens the configured line; a second call on an open port only answers.
+    void Init(int port, FossilRegisters& regs) {
+        if (!ports_[port]) ports_[port] = std::make_unique<LinePort>();
+        LinePort& line = *ports_[port];
+        if (!line.IsOpen()) {
+            std::optional<LineTarget> target = TargetOfPort(port);
+            if (!target || !line.Open(*target, TimesFromEnvironment())) return;
+        }
+        regs.ax = fossil_fn::kSignature;
+        regs.bx = kRevisionAndTop;
+    }
+
+    static void Call(LinePort& line, uint8_t function, FossilRegisters& regs) {
+        switch (function) {
+            case fossil_fn::kSetRate:
+                line.SetSpeed(SpeedFromRateCode(regs.al()));
+                regs.ax = line.Status();
+                break;
+            case fossil_fn::kTransmitWait:
+                regs.ax = line.Transmit(regs.al());
+                break;
+            case fossil_fn::kReceive:
+                regs.ax = line.Receive();
+                break;
+            case fossil_fn::kStatus:
+                regs.ax = line.Status();
+                break;
+            case fossil_fn::kDeinit:
+                line.Close();
+                break;
+            case fossil_fn::kDtr:
+                line.SetDtr(regs.al() != 0);
+                break;
+            case fossil_fn::kFlushOutput:
+                line.Flush();
+                break;
+            case fossil_fn::kPurgeOutput:
+                line.Purge();
+                break;
+            case fossil_fn::kExtendedLineControl:
+                if (auto speed = SpeedFromExtendedCode(regs.cl())) line.SetSpeed(*speed);
+                break;
+            default:
+                break;
+        }
+    }
+
+    std::array<std::unique_ptr<LinePort>, kFossilPortCount> ports_;
 };
+
+LinuxFossil& TheLinuxFossil() {
+    static LinuxFossil driver;
+    return driver;
+}
+
 FossilDriver* current = nullptr;
+
 }  // namespace
 
 FossilDriver& GetFossilDriver() {
-    static NoDriver none;
-    return current ? *current : none;
+    return current ? *current : TheLinuxFossil();
 }
-void SetFossilDriver(FossilDriver* driver) { current = driver; }
+void SetFossilDriver(FossilDriver* driver) {
+    current = driver;
+}
 
-void FossilDriverFlushPending() {}
+void FossilDriverFlushPending() {
+    TheLinuxFossil().FlushPending();
+}
+
+void SetFossilStallTimes(uint32_t stall_ms, uint32_t flush_ms) {
+    configured_times.stall_ms = stall_ms;
+    configured_times.flush_ms = flush_ms;
+}
+
+FossilLineStats GetFossilLineStats(int port) {
+    return TheLinuxFossil().Stats(port);
+}

@@ -37,7 +37,7 @@ constexpr uint16_t kSignature = 0x1954;
 }  // namespace fossil_fn
 
 class FossilDriver {
-public:
+  public:
     virtual ~FossilDriver() = default;
     virtual void Interrupt14(FossilRegisters& regs) = 0;
 };
@@ -50,3 +50,19 @@ void SetFossilDriver(FossilDriver* driver);  // nullptr: back to the Linux drive
 // Writes whatever the Linux driver has queued for the line without waiting for the
 // line to take it all; called before every wait of the program.
 void FossilDriverFlushPending();
+
+// The Linux driver's ports: 0 (FOSSIL_COM1) to kFossilPortCount - 1.
+constexpr int kFossilPortCount = 16;
+
+// How long a line may take nothing before the Linux driver gives up on it: stall_ms with
+// output waiting counts as carrier lost (60 s; FOSSIL_STALL_SECONDS at initialisation
+// overrides it), flush_ms ends function 08h (30 s). Applies to ports initialised later.
+void SetFossilStallTimes(uint32_t stall_ms, uint32_t flush_ms);
+
+// System calls the Linux driver made on a port's line since its initialisation.
+struct FossilLineStats {
+    uint64_t writes = 0, bytes_written = 0;
+    uint64_t reads = 0, bytes_read = 0;
+    uint64_t polls = 0;
+};
+FossilLineStats GetFossilLineStats(int port);

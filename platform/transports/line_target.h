@@ -1,0 +1,25 @@
+// Where a FOSSIL port's line goes, as the BBS configures it in FOSSIL_COM1, FOSSIL_COM2 ...:
+//   stdio              standard input and output
+//   fd:N               a descriptor handed over by the BBS
+//   /path              a serial device or pseudo-terminal
+//   tcp:HOST:PORT      a TCP connection made at initialisation
+// followed by options after commas: "telnet" or "raw" (the default).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct LineTarget {
+    enum class Kind { Stdio, Descriptor, Device, Tcp };
+    Kind kind = Kind::Stdio;
+    int fd = -1;        // Descriptor
+    std::string path;   // Device
+    std::string host;   // Tcp (without brackets)
+    uint16_t port = 0;  // Tcp
+    bool telnet = false;
+};
+
+// Empty when the text names no usable target (unknown form or option, bad number).
+std::optional<LineTarget> ParseLineTarget(std::string_view text);
