@@ -334,7 +334,7 @@ void EmulatorRunSequence(uint8_t final_letter) {
     collected.Clear();
 }
 
-void AnsiEmulatorWrite(std::string_view bytes) {
+void AnsiEmulatorWriteBytes(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         // In the text state a run of ordinary bytes goes to the console in one call; the
@@ -357,5 +357,5 @@ void AnsiEmulatorWrite(std::string_view bytes) {
 }
 
 void AnsiEmulatorWrite(const Text& text) {
-    AnsiEmulatorWrite(text.view());
+    AnsiEmulatorWriteBytes(text.view());
 }

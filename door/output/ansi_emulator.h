@@ -8,7 +8,7 @@
 #include "platform/text.h"
 
 void AnsiEmulatorWrite(const Text& text);
-void AnsiEmulatorWrite(std::string_view bytes);  // the same for bytes not held in a text
+void AnsiEmulatorWriteBytes(std::string_view bytes);  // the same for bytes not in a text
 void EmulatorPutChar(uint8_t ch);
 void EmulatorRunSequence(uint8_t final_letter);
 

@@ -21,7 +21,7 @@ constexpr std::string_view kLocalLineEnd = "\n\r";   // LF CR through the emulat
 // The local copy of the caller's output: through the emulator when ANSI is on.
 void DrawLocally(std::string_view bytes) {
     if (DoorState.AnsiOn != 0) {
-        AnsiEmulatorWrite(bytes);
+        AnsiEmulatorWriteBytes(bytes);
     } else {
         ConsoleWrite(bytes);
     }
@@ -63,8 +63,8 @@ void DoorSendLine(const Text& text) {
         FossilSend(kCallerLineEnd);
     }
     if (DoorState.AnsiOn != 0) {
-        AnsiEmulatorWrite(text.view());
-        AnsiEmulatorWrite(kLocalLineEnd);
+        AnsiEmulatorWriteBytes(text.view());
+        AnsiEmulatorWriteBytes(kLocalLineEnd);
     } else {
         ConsoleWrite(text.view());
         ConsoleLineEnd();
