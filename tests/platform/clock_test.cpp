@@ -1,0 +1,147 @@
+// The system clock and the waits built on it. The waits here all end at once because a
+// descriptor is already readable: nothing in these tests sleeps.
+#include "platform/clock.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/console.h"
+#include "platform/console_backend.h"
+#include "platform/signals.h"
+#include "recording_backend.h"
+#include "support/fakes.h"
+
+namespace {
+
+constexpr uint32_t kLongWaitMs = 20000;  // a wait that would fail the test by its length
+
+// A pipe whose read end is readable (one byte written); closed at the end of the test.
+struct ReadablePipe {
+    ReadablePipe() {
+        EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        EXPECT_EQ(write(fds[1], "k", 1), 1);
+    }
+    ~ReadablePipe() {
+        close(fds[0]);
+        close(fds[1]);
+    }
+    int fds[2] = {-1, -1};
+};
+
+class SystemClockTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetClock(nullptr);
+        ResetConsole();
+    }
+    void TearDown() override {
+        SetWakeFd(WakeSource::Keyboard, -1);
+        SetWakeFd(WakeSource::Line, -1);
+        SetConsoleBackend(nullptr);
+        ResetConsole();
+    }
+
+    // Milliseconds a wait took.
+    static uint64_t Timed(uint32_t ms, bool wake_on_input) {
+        uint64_t start = GetClock().MonotonicMs();
+        GetClock().Sleep(ms, wake_on_input);
+        return GetClock().MonotonicMs() - start;
+    }
+};
+
+TEST_F(SystemClockTest, InputOnTheLineEndsAnIdleWait) {
+    ReadablePipe line;
+    SetWakeFd(WakeSource::Line, line.fds[0]);
+    EXPECT_EQ(GetWakeFd(WakeSource::Line), line.fds[0]);
+    EXPECT_LT(Timed(kLongWaitMs, true), kLongWaitMs);
+    char byte;
+    EXPECT_EQ(read(line.fds[0], &byte, 1), 1);  // the wait took nothing from the owner
+}
+
+TEST_F(SystemClockTest, TheBackendsKeyboardEndsAnIdleWait) {
+    class WithInput : public RecordingBackend {
+      public:
+        int InputFd() const override { return fd; }
+        int fd = -1;
+    } backend;
+    ReadablePipe keys;
+    backend.fd = keys.fds[0];
+    SetConsoleBackend(&backend);
+    EXPECT_EQ(GetWakeFd(WakeSource::Keyboard), keys.fds[0]);
+    EXPECT_LT(Timed(kLongWaitMs, true), kLongWaitMs);
+    SetConsoleBackend(nullptr);
+    EXPECT_EQ(GetWakeFd(WakeSource::Keyboard), -1);
+}
+
+TEST_F(SystemClockTest, AHungUpLineEndsAnIdleWait) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    close(fds[1]);  // the reader now sees a hang-up
+    SetWakeFd(WakeSource::Line, fds[0]);
+    EXPECT_LT(Timed(kLongWaitMs, true), kLongWaitMs);
+    close(fds[0]);
+}
+
+TEST_F(SystemClockTest, TheBreakKeyEndsEveryWait) {
+    InstallSignalHandlers();
+    ASSERT_GE(SignalWakeFd(), 0);
+    for (int sig : {SIGTERM, SIGINT}) {
+        raise(sig);
+        EXPECT_TRUE(ConsoleBreakPending()) << sig;
+        EXPECT_LT(Timed(kLongWaitMs, false), kLongWaitMs) << sig;
+        raise(sig);
+        EXPECT_LT(Timed(kLongWaitMs, true), kLongWaitMs) << sig;
+        ResetConsole();
+    }
+}
+
+TEST_F(SystemClockTest, HangupAndBrokenPipeDoNotEndTheProgram) {
+    InstallSignalHandlers();
+    raise(SIGPIPE);
+    raise(SIGHUP);
+    EXPECT_TRUE(HangupSignalled());
+    EXPECT_FALSE(ConsoleBreakPending());
+    EXPECT_LT(Timed(kLongWaitMs, true), kLongWaitMs);  // woken to look at the line
+}
+
+TEST_F(SystemClockTest, TimeOfDayIsLocalTime) {
+    const char* old_tz = std::getenv("TZ");
+    std::string saved = old_tz ? old_tz : "";
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    TimeOfDay t = GetTimeOfDay();
+    long clock_seconds = t.hour * 3600L + t.minute * 60L + t.second;
+    long expected = static_cast<long>(std::time(nullptr) % 86400);
+    long difference = (expected - clock_seconds + 86400) % 86400;
+    EXPECT_LE(difference, 1);
+    EXPECT_LT(t.hundredths, 100);
+    if (old_tz) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
+class PlatformWaitTest : public DoorTest {
+  protected:
+    void SetUp() override {
+        DoorTest::SetUp();
+        SetConsoleBackend(&backend);
+    }
+    RecordingBackend backend;
+};
+
+TEST_F(PlatformWaitTest, EveryWaitShowsTheScreenFirst) {
+    PlatformIdle(30);
+    PlatformDelay(500);
+    EXPECT_EQ(backend.presents, 2);
+    EXPECT_EQ(clock.sleeps, (std::vector<uint32_t>{30, 500}));
+}
+
+}  // namespace
