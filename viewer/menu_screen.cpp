@@ -24,7 +24,7 @@ struct ShadeRun {
 constexpr uint8_t kGrey = 7, kRed = 4, kBrown = 6;
 
 constexpr ShadeRun Grey(uint8_t first, uint8_t last) {
-    return {kGrey, first, last, 2, 2};
+    return {kGrey, first, last, 1, 1};
 }
 constexpr ShadeRun Red(uint8_t first, uint8_t last) {
     return {kRed, first, last, 1, 1};

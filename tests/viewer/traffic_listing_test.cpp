@@ -1,0 +1,306 @@
+#include "viewer/traffic_listing.h"
+
+#include "viewer/menu_screen.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+const std::string kRule(76, '\xC4');
+const std::string kEndPrompt = "Press <ENTER> to continue";
+const std::string kPagePrompt = "(N)ext  / (Q)uit:";
+constexpr int kEndPromptColumn = 29;
+constexpr int kPagePromptColumn = 33;
+const std::string kSpinnerFirst = "\xB3";
+
+class TrafficListingTest : public ViewerTest {
+  protected:
+    void SetUp() override {
+        ViewerTest::SetUp();
+        ViewerSettings.InboundHistoryFile = "in.his";
+        ViewerSettings.OutboundHistoryFile = "out.his";
+        ViewerSettings.DateOrder = "D";
+        ViewerSettings.ConnectTimeColumn = "O";
+    }
+
+    // The two rows of connection n as ShowTraffic draws them (date order D, connect time O).
+    static std::string FirstRow(int n) {
+        std::string number = std::to_string(n);
+        return Row({{1, "System " + number},
+                    {29, number + "/9/1997"},
+                    {42, "2:280/" + number + ".0"},
+                    {60, std::to_string(n * 1000)},
+                    {70, std::to_string(n * 10)}});
+    }
+    static std::string SecondRow(int n) {
+        return Row(
+            {{1, "Place " + std::to_string(n)}, {29, "9:5:3"}, {42, std::to_string(100 + n)}});
+    }
+
+    static void ExpectHeading(const ScreenCopy& screen, const std::string& title) {
+        EXPECT_EQ(screen.Row(1), Row({{31, title}}));
+        EXPECT_EQ(
+            screen.Row(2),
+            Row({{1, "System Name"}, {29, "Date"}, {42, "NodeNum"}, {60, "Rcvd"}, {70, "Sent"}}));
+        EXPECT_EQ(screen.Row(3),
+                  Row({{1, "Location"}, {29, "Start Time"}, {42, "Connect Time (secs)"}}));
+        EXPECT_EQ(screen.Row(4), Row({{1, kRule}}));
+    }
+
+    // Connections first..last at rows 5, 7, ...; every later row up to 20 blank.
+    static void ExpectConnections(const ScreenCopy& screen, int first, int last) {
+        int row = 5;
+        for (int n = first; n <= last; ++n, row += 2) {
+            EXPECT_EQ(screen.Row(row), FirstRow(n)) << "row " << row;
+            EXPECT_EQ(screen.Row(row + 1), SecondRow(n)) << "row " << row + 1;
+        }
+        for (; row <= 21; ++row) EXPECT_EQ(screen.Row(row), Row({})) << "row " << row;
+    }
+
+    static void ExpectEndPrompt(const ScreenCopy& screen) {
+        EXPECT_EQ(screen.Row(22), Row({{1, kRule}}));
+        EXPECT_EQ(screen.Row(23), Row({{kEndPromptColumn, kEndPrompt + kSpinnerFirst}}));
+    }
+};
+
+TEST_F(TrafficListingTest, NineRecordsFillOnePageAndEndWithTheEndPrompt) {
+    WriteHistory("out.his", HeaderAnd(8));
+    CallerTypes("\r");
+    LastKey = 'X';
+    ShowTraffic(TrafficDirection::Outbound);
+
+    ScreenCopy screen = CopyScreen();
+    ExpectHeading(screen, "OutBound Mail Traffic");
+    ExpectConnections(screen, 1, 8);
+    ExpectEndPrompt(screen);
+    EXPECT_EQ(spinner_clock.waits.size(), 1u);  // the end prompt only, no page prompt
+    EXPECT_EQ(line.sent.find("HEADER"), std::string::npos);
+    EXPECT_EQ(line.sent.find("ext"), std::string::npos);
+    EXPECT_EQ(LastKey, 'X');  // the end prompt does not keep its key
+    EXPECT_TRUE(line.incoming.empty());
+}
+
+TEST_F(TrafficListingTest, TenRecordsGoOnToASecondPageAfterAnyKeyButQ) {
+    for (const char* key : {"N", "n", " ", "\r"}) {
+        SCOPED_TRACE(testing::Message() << "key " << int{key[0]});
+        Restart();
+        WriteHistory("in.his", HeaderAnd(9));
+        CallerTypes(std::string(key) + "\r");
+        ShowTraffic(TrafficDirection::Inbound);
+
+        ASSERT_EQ(spinner_clock.waits.size(), 2u);
+        const ScreenCopy& first_page = spinner_clock.waits[0];
+        ExpectHeading(first_page, "InBound Mail Traffic");
+        ExpectConnections(first_page, 1, 8);
+        EXPECT_EQ(first_page.Row(22), Row({{1, kRule}}));
+        EXPECT_EQ(first_page.Row(23), Row({{kPagePromptColumn, kPagePrompt + kSpinnerFirst}}));
+
+        ScreenCopy second_page = CopyScreen();
+        ExpectHeading(second_page, "InBound Mail Traffic");
+        ExpectConnections(second_page, 9, 9);
+        ExpectEndPrompt(second_page);
+        EXPECT_EQ(LastKey, key[0]);
+    }
+}
+
+TEST_F(TrafficListingTest, QAtThePagePromptClosesTheListingAndDrawsTheMenu) {
+    WriteHistory("out.his", HeaderAnd(20));
+    CallerTypes("nq");
+    ShowTraffic(TrafficDirection::Outbound);
+
+    EXPECT_EQ(LastKey, 'q');
+    EXPECT_EQ(spinner_clock.waits.size(), 2u);
+    EXPECT_NE(ScreenRow(20).find("Make your selection please:"), std::string::npos);
+    // Two headings and one menu; the listing drew the menu itself.
+    EXPECT_EQ(Count(line.sent, "\x1B[2J"), 3u);
+    // The file is closed: it can be removed and listed again from the start.
+    EXPECT_EQ(std::remove("out.his"), 0);
+}
+
+TEST_F(TrafficListingTest, MissingInboundFileLeavesOnlyTheHeading) {
+    ShowTraffic(TrafficDirection::Inbound);
+    ScreenCopy screen = CopyScreen();
+    ExpectHeading(screen, "InBound Mail Traffic");
+    ExpectConnections(screen, 1, 0);
+    EXPECT_EQ(screen.Row(22), Row({}));
+    EXPECT_EQ(screen.Row(23), Row({}));
+    EXPECT_TRUE(spinner_clock.waits.empty());
+}
+
+TEST_F(TrafficListingTest, MissingOutboundFileShowsFooterAndEndPrompt) {
+    CallerTypes("x");
+    ShowTraffic(TrafficDirection::Outbound);
+    ScreenCopy screen = CopyScreen();
+    ExpectHeading(screen, "OutBound Mail Traffic");
+    ExpectConnections(screen, 1, 0);
+    ExpectEndPrompt(screen);
+}
+
+TEST_F(TrafficListingTest, AnEmptyPathIsAFileThatCannotBeOpened) {
+    ViewerSettings.InboundHistoryFile = "";
+    ViewerSettings.OutboundHistoryFile = "";
+    WriteHistory("in.his", HeaderAnd(3));
+    ShowTraffic(TrafficDirection::Inbound);
+    EXPECT_TRUE(spinner_clock.waits.empty());
+    CallerTypes("x");
+    ShowTraffic(TrafficDirection::Outbound);
+    ScreenCopy screen = CopyScreen();
+    ExpectConnections(screen, 1, 0);
+    ExpectEndPrompt(screen);
+}
+
+TEST_F(TrafficListingTest, FilesWithoutAWholeConnectionShowOnlyFooterAndPrompt) {
+    const std::string header_bytes(kHistoryRecordSize, '\0');
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"shorter than a record", std::string(kHistoryRecordSize - 1, 'x')},
+        {"record 0 only", header_bytes},
+        {"record 0 and a short piece", header_bytes + std::string(kHistoryRecordSize - 1, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        WriteFile("out.his", c.bytes);
+        CallerTypes("x");
+        ShowTraffic(TrafficDirection::Outbound);
+        ScreenCopy screen = CopyScreen();
+        ExpectConnections(screen, 1, 0);
+        ExpectEndPrompt(screen);
+    }
+}
+
+TEST_F(TrafficListingTest, AShortPieceAtTheEndIsNotShown) {
+    WriteHistory("out.his", HeaderAnd(2), std::string(60, 'z'));
+    CallerTypes("x");
+    ShowTraffic(TrafficDirection::Outbound);
+    ScreenCopy screen = CopyScreen();
+    ExpectConnections(screen, 1, 2);
+    ExpectEndPrompt(screen);
+}
+
+TEST_F(TrafficListingTest, AFileThatCannotBeWrittenIsListed) {
+    // A running program cannot be opened for writing, not even by root: the test program
+    // itself stands in for a history file the BBS's user may only read. Its bytes fill
+    // more than a page, so reaching the page prompt shows it was opened and read.
+    ViewerSettings.OutboundHistoryFile = "/proc/self/exe";
+    CallerTypes("q");
+    ShowTraffic(TrafficDirection::Outbound);
+    ASSERT_EQ(spinner_clock.waits.size(), 1u);
+    EXPECT_EQ(spinner_clock.waits[0].Row(23),
+              Row({{kPagePromptColumn, kPagePrompt + kSpinnerFirst}}));
+}
+
+TEST_F(TrafficListingTest, DateOrderPicksTheDateColumn) {
+    const struct {
+        const char* order;
+        const char* shown;
+    } cases[] = {{"D", "8/9/97"}, {"M", "9/8/97"}, {"Y", "97/8/9"}, {"O", "97/9/8"},
+                 {"d", ""},       {"D ", ""},      {"", ""},        {"DD", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "DateOrder \"" << c.order << "\"");
+        Restart();
+        ViewerSettings.DateOrder = c.order;
+        HistoryRecord record = Connection(1);
+        record.Year = 97, record.Month = 9, record.Day = 8;
+        WriteHistory("out.his", {Header(), record});
+        CallerTypes("x");
+        ShowTraffic(TrafficDirection::Outbound);
+        EXPECT_EQ(ScreenRow(5).substr(28, 13), (c.shown + std::string(13, ' ')).substr(0, 13));
+        if (*c.shown != '\0') {
+            EXPECT_EQ(AttrAt(29, 5), 0x0E);  // numbers yellow
+            EXPECT_EQ(AttrAt(c.order[0] == 'D' || c.order[0] == 'M' ? 30 : 31, 5), 0x0F);
+        }
+    }
+}
+
+TEST_F(TrafficListingTest, ConnectTimeColumnShapesHeadingAndRows) {
+    const struct {
+        const char* setting;
+        std::string row3;
+        std::string row4;
+        std::string connect_time;
+    } cases[] = {
+        {"O", Row({{1, "Location"}, {29, "Start Time"}, {42, "Connect Time (secs)"}}),
+         Row({{1, kRule}}), "101"},
+        {"I", Row({{1, "Location"}, {29, "Start Time"}}), Row({{1, kRule}}), ""},
+        // Any other text leaves row 3 open: the rule line follows "Start Time" and wraps.
+        {"o", Row({{1, "Location"}, {29, "Start Time"}, {39, kRule.substr(0, 42)}}),
+         Row({{1, kRule.substr(0, 34)}}), ""},
+        {"", Row({{1, "Location"}, {29, "Start Time"}, {39, kRule.substr(0, 42)}}),
+         Row({{1, kRule.substr(0, 34)}}), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ConnectTimeColumn \"" << c.setting << "\"");
+        Restart();
+        ViewerSettings.ConnectTimeColumn = c.setting;
+        WriteHistory("out.his", HeaderAnd(1));
+        CallerTypes("x");
+        ShowTraffic(TrafficDirection::Outbound);
+        EXPECT_EQ(ScreenRow(3), c.row3);
+        EXPECT_EQ(ScreenRow(4), c.row4);
+        EXPECT_EQ(ScreenRow(6), Row({{1, "Place 1"}, {29, "9:5:3"}, {42, c.connect_time}}));
+        if (!c.connect_time.empty()) {
+            EXPECT_EQ(AttrAt(42, 6), 0x0A);
+        }
+    }
+}
+
+TEST_F(TrafficListingTest, ColoursOfTheFields) {
+    WriteHistory("out.his", HeaderAnd(1));
+    CallerTypes("x");
+    ShowTraffic(TrafficDirection::Outbound);
+    const struct {
+        int column, row;
+        uint8_t attr;
+    } cells[] = {
+        {1, 5, 0x0D},  {1, 6, 0x0B},  {29, 5, 0x0E}, {30, 5, 0x0F}, {29, 6, 0x09}, {30, 6, 0x0F},
+        {42, 5, 0x0C}, {43, 5, 0x0F}, {44, 5, 0x0C}, {42, 6, 0x0A}, {60, 5, 0x04}, {70, 5, 0x04},
+    };
+    for (const auto& c : cells) {
+        EXPECT_EQ(AttrAt(c.column, c.row), c.attr) << "column " << c.column << " row " << c.row;
+    }
+}
+
+TEST_F(TrafficListingTest, PipeCodesInsideTheTextsTakeEffect) {
+    HistoryRecord record = Connection(1);
+    record.SystemName = "Alpha|12Beta|17Blue";
+    record.Location = "Kiel";
+    WriteHistory("out.his", {Header(), record});
+    CallerTypes("x");
+    ShowTraffic(TrafficDirection::Outbound);
+    EXPECT_EQ(ScreenRow(5).substr(0, 13), "AlphaBetaBlue");
+    EXPECT_EQ(AttrAt(1, 5), 0x0D);
+    EXPECT_EQ(AttrAt(6, 5), 0x0C);   // the rest of the name light red
+    EXPECT_EQ(AttrAt(10, 5), 0x1C);  // on blue after |17
+    EXPECT_EQ(AttrAt(1, 6), 0x0B);   // the background is black again for the location
+}
+
+TEST_F(TrafficListingTest, NumbersAreUnsignedOrSignedPlainDecimal) {
+    HistoryRecord record = Connection(1);
+    record.Zone = 65535, record.Net = 0, record.Node = 7, record.Point = 0;
+    record.Received = -5;
+    record.Sent = INT32_MIN;
+    WriteHistory("out.his", {Header(), record});
+    CallerTypes("x");
+    ShowTraffic(TrafficDirection::Outbound);
+    EXPECT_EQ(ScreenRow(5).substr(41),
+              Row({{42, "65535:0/7.0"}, {60, "-5"}, {70, "-2147483648"}}).substr(41));
+}
+
+TEST_F(TrafficListingTest, WithoutAnsiTheFieldsRunOnAsText) {
+    DoorState.AnsiOn = 0;
+    HistoryRecord record = Connection(1);
+    record.SystemName = "Sys|12tem";
+    WriteHistory("out.his", {Header(), record});
+    CallerTypes("x");
+    ShowTraffic(TrafficDirection::Outbound);
+    EXPECT_EQ(line.sent.find('\x1B'), std::string::npos);
+    // Name, location, date, time, address, connect time, received, sent, line end.
+    EXPECT_NE(line.sent.find("SystemPlace 11/9/19979:5:32:280/1.0101100010\r\n"), std::string::npos)
+        << line.sent;
+    EXPECT_NE(line.sent.find(kEndPrompt), std::string::npos);
+}
+
+}  // namespace
