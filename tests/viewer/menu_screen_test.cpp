@@ -97,10 +97,8 @@ TEST_F(MenuScreenTest, ShadeRunsAreDarkOnTheLeftAndLightOnTheRight) {
         for (int column = 1; column <= 34; ++column) {
             if (!shade_at(column) || row == 6) continue;
             uint8_t ch = static_cast<uint8_t>(text[static_cast<std::size_t>(column - 1)]);
-            bool left_edge =
-                !shade_at(column - 1) || AttrAt(column - 1, row) != AttrAt(column, row);
-            bool right_edge =
-                !shade_at(column + 1) || AttrAt(column + 1, row) != AttrAt(column, row);
+            bool left_edge = !shade_at(column - 1);
+            bool right_edge = !shade_at(column + 1);
             if (left_edge) {
                 EXPECT_EQ(ch, kDark) << "column " << column << " row " << row;
             }
