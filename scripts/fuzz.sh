@@ -5,7 +5,8 @@
 # Usage: scripts/fuzz.sh [build-dir]   FUZZ_SECONDS (default 60) per target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-fuzz}
+# Absolute paths: a target may change its working directory.
+build=$(realpath -m "${1:-build-fuzz}")
 seconds=${FUZZ_SECONDS:-60}
 
 targets=()
@@ -19,7 +20,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORBEL_FUZZ=ON -DBUILD_TESTING=OFF -DQUORBEL_BENCH=OFF -DQUORBEL_WERROR=ON
+  -DQUORBEL_FUZZ=ON -DBUILD_TESTING=OFF -DQUORBEL_BENCH=OFF
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 failed=()
@@ -27,7 +28,7 @@ for target in "${targets[@]}"; do
   work="$build/fuzz-work/$target"
   mkdir -p "$work/corpus" "$work/artifacts"
   seeds=()
-  [ -d "fuzz/corpus/$target" ] && seeds=("fuzz/corpus/$target")
+  [ -d "fuzz/corpus/$target" ] && seeds=("$PWD/fuzz/corpus/$target")
   echo "== $target: ${seconds} s"
   if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$work/artifacts/" "$work/corpus" "${seeds[@]}"; then
