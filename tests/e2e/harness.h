@@ -1,0 +1,144 @@
+// End-to-end harness: runs the real quorbel program with a pseudo-terminal as its local
+// console and reads that terminal's screen through libvterm, a real terminal emulator.
+//
+// Rows and columns are 1-based, as on the door's screen. Every wait has a timeout; the
+// destructor kills a program that is still running.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+// Where the program's local console is.
+enum class ConsoleMode {
+    // Standard input, output and error are the pty (its controlling terminal);
+    // DOOR_CONSOLE is unset.
+    Stdio,
+    // DOOR_CONSOLE names the pty; standard input is /dev/null, standard output and error
+    // go to a pipe that Output() returns. The program has no controlling terminal.
+    Device,
+};
+
+struct LaunchOptions {
+    std::vector<std::string> args;  // after the program's name
+    // Environment: the test's own, without DOOR_CONSOLE, LINES and COLUMNS, with TERM set
+    // to term, then these set and those unset.
+    std::vector<std::pair<std::string, std::string>> env;
+    std::vector<std::string> unset_env;
+    std::string term = "xterm-256color";
+    std::string working_dir;  // empty: the test's own
+    // Descriptors the program inherits: {descriptor in the test, number in the program}
+    // (say a socketpair end for FOSSIL_COM1=fd:N). Numbers 3 and up.
+    std::vector<std::pair<int, int>> fds;
+    ConsoleMode console = ConsoleMode::Stdio;
+    int rows = 25, columns = 80;
+    std::string binary;  // empty: QuorbelBinary()
+};
+
+// $QUORBEL_BINARY_DIR/quorbel (set by CTest), else ./build/quorbel.
+std::string QuorbelBinary();
+
+// A colour as a PC colour number (0-15); kDefaultColour when the cell has the terminal's
+// own colour, kOtherColour for a colour outside the 16 (256-colour or RGB).
+constexpr int kDefaultColour = -1;
+constexpr int kOtherColour = -2;
+struct Colours {
+    int fore;
+    int back;
+    friend bool operator==(const Colours&, const Colours&) = default;
+};
+
+bool SameTermios(const termios& a, const termios& b);
+std::string DescribeTermios(const termios& t);
+
+class DoorProcess {
+  public:
+    static constexpr int kAnyRow = 0;
+
+    explicit DoorProcess(const LaunchOptions& options);
+    ~DoorProcess();
+    DoorProcess(const DoorProcess&) = delete;
+    DoorProcess& operator=(const DoorProcess&) = delete;
+
+    pid_t Pid() const { return pid_; }
+
+    // Reads the terminal until text (UTF-8) appears in row (or any row), the program has
+    // ended and its output is read, or the timeout passes. True when the text is there.
+    bool WaitForText(int row, std::string_view text, int timeout_ms);
+    // Reads the terminal until the program ends (and its output is read) or the timeout
+    // passes. The exit code, 128 + the signal's number if a signal ended it, nothing on
+    // timeout.
+    std::optional<int> WaitForExit(int timeout_ms);
+    // Reads whatever the program has written, waiting up to timeout_ms for the first byte.
+    void Pump(int timeout_ms);
+
+    // The screen as the terminal shows it.
+    std::string RowText(int row);   // UTF-8, one glyph per column, blanks kept
+    std::string RowCp437(int row);  // the same mapped back to code page 437 ('?': none)
+    std::string ScreenText();       // every row, numbered, for failure messages
+    Colours CellColours(int column, int row);
+    bool CellBlinks(int column, int row);
+    std::pair<int, int> CursorPosition();  // column, row
+    bool CursorVisible() const { return cursor_visible_; }
+    // The terminal's current drawing colours and attributes are its defaults (what a
+    // program that reset them leaves behind).
+    bool PenIsDefault();
+    int Bells() const { return bells_; }
+
+    // Keys typed at the terminal, as raw bytes ("\x1B[A" for Up).
+    void SendKeys(std::string_view bytes);
+    void Kill(int signal);
+    bool Running();
+
+    // The pty's mode before the program started, and now.
+    const termios& TermiosBefore() const { return termios_before_; }
+    termios TermiosNow() const;
+    // Device mode: what the program wrote to standard output and error so far.
+    const std::string& Output() const { return output_; }
+
+  private:
+    void Start(const LaunchOptions& options);
+    bool ReadAvailable();
+    bool CheckExit();
+    bool RowHas(int row, std::string_view text);
+    friend struct VTermCallbacks;
+
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = 0;
+    int master_ = -1, slave_ = -1, output_pipe_ = -1;
+    int rows_, columns_;
+    termios termios_before_{};
+    std::string output_;
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    bool cursor_visible_ = true;
+    int bells_ = 0;
+};
+
+// A temporary directory, removed with everything in it at the end of the test.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    // Writes a file (name relative to the directory) with exactly these bytes.
+    void Write(const std::string& name, std::string_view bytes) const;
+
+  private:
+    std::string path_;
+};
+
+}  // namespace e2e
