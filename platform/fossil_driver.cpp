@@ -46,13 +46,13 @@ class LinuxFossil : public FossilDriver {
   public:
     void Interrupt14(FossilRegisters& regs) override {
         int port = static_cast<int16_t>(regs.dx);
-        uint8_t function = regs.ah();
+        FossilRegisters in = regs;
         regs.ax = 0;  // a port that is not there gives no answer
         if (port < 0 || port >= kFossilPortCount) return;
-        if (function == fossil_fn::kInit) {
+        if (in.ah() == fossil_fn::kInit) {
             Init(port, regs);
         } else if (ports_[port] && ports_[port]->IsOpen()) {
-            Call(*ports_[port], function, regs);
+            Call(*ports_[port], in, regs);
         }
     }
 
@@ -87,14 +87,14 @@ class LinuxFossil : public FossilDriver {
         regs.bx = kRevisionAndTop;
     }
 
-    static void Call(LinePort& line, uint8_t function, FossilRegisters& regs) {
-        switch (function) {
+    static void Call(LinePort& line, const FossilRegisters& in, FossilRegisters& regs) {
+        switch (in.ah()) {
             case fossil_fn::kSetRate:
-                line.SetSpeed(SpeedFromRateCode(regs.al()));
+                line.SetSpeed(SpeedFromRateCode(in.al()));
                 regs.ax = line.Status();
                 break;
             case fossil_fn::kTransmitWait:
-                regs.ax = line.Transmit(regs.al());
+                regs.ax = line.Transmit(in.al());
                 break;
             case fossil_fn::kReceive:
                 regs.ax = line.Receive();
@@ -106,7 +106,7 @@ class LinuxFossil : public FossilDriver {
                 line.Close();
                 break;
             case fossil_fn::kDtr:
-                line.SetDtr(regs.al() != 0);
+                line.SetDtr(in.al() != 0);
                 break;
             case fossil_fn::kFlushOutput:
                 line.Flush();
@@ -115,7 +115,7 @@ class LinuxFossil : public FossilDriver {
                 line.Purge();
                 break;
             case fossil_fn::kExtendedLineControl:
-                if (auto speed = SpeedFromExtendedCode(regs.cl())) line.SetSpeed(*speed);
+                if (auto speed = SpeedFromExtendedCode(in.cl())) line.SetSpeed(*speed);
                 break;
             default:
                 break;

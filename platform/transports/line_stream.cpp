@@ -56,6 +56,7 @@ void MakeTerminalRaw(int fd) {
 bool LineStream::Open(const LineTarget& target, int connect_timeout_ms) {
     Close();
     IgnoreSigpipe();
+    counts = LineIoCounts{};
     switch (target.kind) {
         case LineTarget::Kind::Stdio:
             return Adopt(STDIN_FILENO, STDOUT_FILENO);
