@@ -251,7 +251,7 @@ bool DoorProcess::Running() {
 bool DoorProcess::ReadAvailable() {
     bool any = false;
     char buffer[4096];
-    for (;;) {
+    while (master_ >= 0) {
         const ssize_t count = read(master_, buffer, sizeof buffer);
         if (count <= 0) break;
         vterm_input_write(vt_, buffer, static_cast<size_t>(count));
@@ -268,7 +268,7 @@ bool DoorProcess::ReadAvailable() {
 
 void DoorProcess::Pump(int timeout_ms) {
     pollfd fds[2] = {{master_, POLLIN, 0}, {output_pipe_, POLLIN, 0}};
-    poll(fds, output_pipe_ >= 0 ? 2 : 1, timeout_ms);
+    poll(fds, 2, timeout_ms);
     ReadAvailable();
 }
 
@@ -379,7 +379,7 @@ bool DoorProcess::PenIsDefault() {
 
 void DoorProcess::SendKeys(std::string_view bytes) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
-    while (!bytes.empty() && MsLeft(deadline) > 0) {
+    while (master_ >= 0 && !bytes.empty() && MsLeft(deadline) > 0) {
         const ssize_t written = write(master_, bytes.data(), bytes.size());
         if (written > 0) {
             bytes.remove_prefix(static_cast<size_t>(written));
@@ -391,6 +391,12 @@ void DoorProcess::SendKeys(std::string_view bytes) {
 
 void DoorProcess::Kill(int signal) {
     if (!CheckExit()) kill(pid_, signal);
+}
+
+void DoorProcess::HangUp() {
+    ReadAvailable();
+    if (master_ >= 0) close(master_);
+    master_ = -1;
 }
 
 termios DoorProcess::TermiosNow() const {

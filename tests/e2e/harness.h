@@ -99,6 +99,9 @@ class DoorProcess {
     void SendKeys(std::string_view bytes);
     void Kill(int signal);
     bool Running();
+    // The terminal goes away: the pty's master side is closed (the program's reads end,
+    // its session gets SIGHUP). The screen stays as it was last read.
+    void HangUp();
 
     // The pty's mode before the program started, and now.
     const termios& TermiosBefore() const { return termios_before_; }
