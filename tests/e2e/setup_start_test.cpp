@@ -1,0 +1,258 @@
+// The real program's start as a door: the local log-in at the sysop's terminal, a remote
+// call from a drop file over a socket, and the ways the start can end the program.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using e2e::Colours;
+using e2e::DoorProcess;
+using e2e::LaunchOptions;
+
+constexpr int kTimeoutMs = 10000;
+constexpr int kYellow = 14, kMagenta = 5, kLightRed = 12;
+// The caller's first bytes when the caller has ANSI: yellow, then a black background.
+const std::string kYellowOnBlack = "\x1B[1;33m\x1B[40m";
+
+std::string DosLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+std::string Config(const std::string& drop_file_kind, const std::string& rate = "38400") {
+    return DosLines({"Quorbel Test BBS", "Sam Sysop", drop_file_kind, rate});
+}
+
+// A 52-line DOOR.SYS for a caller on COM1 with the given minutes.
+std::string DoorSys(const std::string& minutes) {
+    std::vector<std::string> lines(52, "0");
+    lines[0] = "COM1:";
+    lines[1] = "38400";
+    lines[4] = "38400";
+    lines[9] = "John Q Public";
+    lines[10] = "Springfield, IL";
+    lines[14] = "110";
+    lines[18] = minutes;
+    lines[19] = "GR";
+    return DosLines(lines);
+}
+
+// The other end of the caller's line: a stream socket the test reads from.
+class Caller {
+  public:
+    ~Caller() {
+        if (fd_ >= 0) close(fd_);
+    }
+    void Adopt(int fd) { fd_ = fd; }
+    int Fd() const { return fd_; }
+
+    // Reads what has arrived, pumping the door's terminal meanwhile, until at least
+    // count bytes are in or the time is up.
+    const std::string& ReadAtLeast(DoorProcess& door, std::size_t count, int timeout_ms) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (received_.size() < count && std::chrono::steady_clock::now() < deadline) {
+            pollfd pfd{fd_, POLLIN, 0};
+            if (poll(&pfd, 1, 20) > 0) {
+                char buffer[512];
+                ssize_t n = read(fd_, buffer, sizeof buffer);
+                if (n <= 0) break;
+                received_.append(buffer, static_cast<std::size_t>(n));
+            }
+            door.Pump(0);
+        }
+        return received_;
+    }
+
+  private:
+    int fd_ = -1;
+    std::string received_;
+};
+
+// Status line on row 25: " Node #n" at column 1, the name at column 12, the minutes at 73.
+void ExpectStatusLine(DoorProcess& door, const std::string& node, const std::string& name,
+                      const std::string& minutes) {
+    ASSERT_TRUE(door.WaitForText(25, minutes, kTimeoutMs)) << door.ScreenText();
+    std::string row = door.RowCp437(25);
+    EXPECT_EQ(row.substr(0, 7 + node.size()), " Node #" + node) << door.ScreenText();
+    EXPECT_EQ(row.substr(11, name.size()), name) << door.ScreenText();
+    EXPECT_EQ(row.substr(72, minutes.size()), minutes) << door.ScreenText();
+    EXPECT_EQ(door.CellColours(1, 25), (Colours{kYellow, kMagenta}));
+}
+
+TEST(SetupStart, LocalLogInWithEnterAloneTakesTheSysopsName) {
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", Config("LOCAL"));
+    LaunchOptions options;
+    options.working_dir = dir.Path();
+    DoorProcess door(options);
+    ASSERT_TRUE(door.WaitForText(3, "Enter your name [hit enter for Sam Sysop]", kTimeoutMs))
+        << door.ScreenText();
+    EXPECT_EQ(door.RowCp437(2).substr(0, 24), "Running door locally....");
+    door.SendKeys("\r");
+    ExpectStatusLine(door, "1", "Sam Sysop", "120mins");
+}
+
+TEST(SetupStart, LocalLogInWithATypedNameAndTheNodeAsFirstParameter) {
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", Config("DOOR.SYS"));  // /L: no drop file is looked for
+    LaunchOptions options;
+    options.working_dir = dir.Path();
+    options.args = {"3", "/L"};
+    DoorProcess door(options);
+    ASSERT_TRUE(door.WaitForText(4, ">", kTimeoutMs)) << door.ScreenText();
+    door.SendKeys("  Jane Doe  \r");
+    ExpectStatusLine(door, "3", "Jane Doe ", "120mins");
+}
+
+// The remote call, with the drop file in the current directory or found through /D.
+struct RemoteCase {
+    const char* name;
+    const char* file;  // where DOOR.SYS is written, relative to the directory
+    bool drive;        // /Dc:\... with DOOR_DRIVE_C at the directory; else an absolute path
+};
+
+class RemoteCall : public ::testing::TestWithParam<RemoteCase> {};
+
+TEST_P(RemoteCall, FromDoorSysOverASocket) {
+    const RemoteCase& c = GetParam();
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", Config("DOOR.SYS"));
+    std::filesystem::create_directories((std::filesystem::path(dir.Path()) / c.file).parent_path());
+    dir.Write(c.file, DoorSys("45"));
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    Caller caller;
+    caller.Adopt(sv[0]);
+
+    LaunchOptions options;
+    options.working_dir = dir.Path();
+    options.fds = {{sv[1], 3}};
+    options.env = {{"FOSSIL_COM1", "fd:3"}};
+    std::string file = c.file;
+    std::string subdir = file.substr(0, file.rfind('/') == std::string::npos ? 0 : file.rfind('/'));
+    if (!subdir.empty() && c.drive) {
+        options.env.push_back({"DOOR_DRIVE_C", dir.Path()});
+        options.args = {"/Dc:\\" + subdir};
+    } else if (!subdir.empty()) {
+        options.args = {"/D" + dir.Path() + "/" + subdir};
+    }
+    DoorProcess door(options);
+    close(sv[1]);
+
+    const std::string& received = caller.ReadAtLeast(door, kYellowOnBlack.size(), kTimeoutMs);
+    EXPECT_EQ(received.substr(0, kYellowOnBlack.size()), kYellowOnBlack) << door.ScreenText();
+    ExpectStatusLine(door, "1", "John Q Public", "45 mins");
+}
+
+std::string RemoteCaseName(const ::testing::TestParamInfo<RemoteCase>& param) {
+    return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(SetupStart, RemoteCall,
+                         ::testing::Values(RemoteCase{"CurrentDirectory", "DOOR.SYS", false},
+                                           RemoteCase{"LinuxPathInCapitals",
+                                                      "home/bbs/node1/door.sys", false},
+                                           RemoteCase{"DriveLetter", "bbs/Node1/Door.Sys", true}),
+                         RemoteCaseName);
+
+TEST(SetupStart, RemoteCallFromDorinfoOverTcp) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", Config("dorinfo.def"));
+    dir.Write("DORINFO2.DEF",
+              DosLines({"QUORBEL TEST BBS", "SAM", "SYSOP", "COM1", "19200 BAUD,N,8,1", "0", "Jane",
+                        "Doe", "HERE", "1", "20", "30", "-1"}));
+    LaunchOptions options;
+    options.working_dir = dir.Path();
+    options.args = {"/N2"};
+    options.env = {{"FOSSIL_COM1", "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port))}};
+    DoorProcess door(options);
+
+    pollfd pfd{listener, POLLIN, 0};
+    for (int waited = 0; waited < kTimeoutMs && poll(&pfd, 1, 20) == 0; waited += 20) {
+        door.Pump(0);
+    }
+    Caller caller;
+    caller.Adopt(accept(listener, nullptr, nullptr));
+    close(listener);
+    ASSERT_GE(caller.Fd(), 0) << door.ScreenText();
+    const std::string& received = caller.ReadAtLeast(door, kYellowOnBlack.size(), kTimeoutMs);
+    EXPECT_EQ(received.substr(0, kYellowOnBlack.size()), kYellowOnBlack) << door.ScreenText();
+    ExpectStatusLine(door, "2", "Jane Doe", "30 mins");
+}
+
+TEST(SetupStart, MissingConfigurationFile) {
+    e2e::TempDir dir;
+    LaunchOptions options;
+    options.working_dir = dir.Path();
+    DoorProcess door(options);
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
+    const std::string message = "HEY! Can't Load \"quorbel.cfg\", which is the Config File!";
+    ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow, message, 0)) << door.ScreenText();
+}
+
+TEST(SetupStart, BadDropFileKindOnLine3) {
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", Config("dorinfo1.def"));
+    LaunchOptions options;
+    options.working_dir = dir.Path();
+    DoorProcess door(options);
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
+    const std::string first = "The Drop file type you specified, \"DORINFO1.DEF\", is not valid!";
+    ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow, first, 0)) << door.ScreenText();
+    ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow,
+                                 "Valid types are: LOCAL, DOOR.SYS and DORINFO.DEF.", 0));
+    EXPECT_GE(door.Bells(), 1);
+    for (int row = 1; row <= 25; ++row) {
+        if (door.RowText(row).find(first) == 0) {
+            EXPECT_EQ(door.CellColours(1, row).fore, kLightRed);
+        }
+    }
+}
+
+TEST(SetupStart, ADropFileWithNoMinutesEndsAtOnce) {
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", Config("DOOR.SYS"));
+    dir.Write("DOOR.SYS", DoorSys("0"));
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    Caller caller;
+    caller.Adopt(sv[0]);
+    LaunchOptions options;
+    options.working_dir = dir.Path();
+    options.fds = {{sv[1], 3}};
+    options.env = {{"FOSSIL_COM1", "fd:3"}};
+    // One row more than the door's screen: the line end that leaves the shell's prompt
+    // below the picture at exit then does not scroll the message on row 1 away.
+    options.rows = 26;
+    DoorProcess door(options);
+    close(sv[1]);
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
+    EXPECT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "You ran out of time!", 0))
+        << door.ScreenText();
+    const std::string& received = caller.ReadAtLeast(door, 1u << 20, 200);
+    EXPECT_EQ(received.find("You ran out of time!"), std::string::npos) << "local only";
+}
+
+}  // namespace
