@@ -436,6 +436,10 @@ TempDir::~TempDir() {
 }
 
 void TempDir::Write(const std::string& name, std::string_view bytes) const {
+    for (auto slash = name.find('/'); slash != std::string::npos;
+         slash = name.find('/', slash + 1)) {
+        mkdir((path_ + "/" + name.substr(0, slash)).c_str(), 0755);
+    }
     FILE* file = std::fopen((path_ + "/" + name).c_str(), "wb");
     if (file == nullptr) throw std::runtime_error("cannot write " + name);
     std::fwrite(bytes.data(), 1, bytes.size(), file);

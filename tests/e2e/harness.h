@@ -137,7 +137,8 @@ class TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& Path() const { return path_; }
-    // Writes a file (name relative to the directory) with exactly these bytes.
+    // Writes a file (name relative to the directory, folders made as needed) with exactly
+    // these bytes.
     void Write(const std::string& name, std::string_view bytes) const;
 
   private:
