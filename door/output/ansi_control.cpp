@@ -4,6 +4,7 @@
 #include "door/serial/fossil.h"
 #include "door/setup/door_state.h"
 #include "platform/console.h"
+#include "platform/pc_colour.h"
 
 namespace {
 
@@ -17,6 +18,11 @@ constexpr uint8_t NarrowBack(uint8_t colour) {
     return colour & 0x07;
 }
 constexpr uint8_t kFirstBright = 8;
+
+// The ANSI colour digit of a PC colour: its dim half with red and blue swapped.
+char AnsiDigit(uint8_t colour) {
+    return static_cast<char>('0' + SwapRedBlue(static_cast<uint8_t>(colour & 0x07)));
+}
 
 bool AnsiActive() {
     return DoorState.AnsiOn != 0;
@@ -46,19 +52,19 @@ Text ForegroundSequence(uint8_t fore, uint8_t back) {
     fore = NarrowFore(fore);
     back = NarrowBack(back);
     Text sequence = fore >= kFirstBright ? "\x1B[1;3" : "\x1B[0;3";
-    sequence.Append(static_cast<char>('0' + AnsiColourDigit(fore)));
+    sequence.Append(AnsiDigit(fore));
     // A dim colour starts with attribute 0, which also resets the caller's background,
     // so it carries the background along; a bright one leaves the background alone.
     if (fore < kFirstBright && back != 0) {
         sequence.Append(";4");
-        sequence.Append(static_cast<char>('0' + AnsiColourDigit(back)));
+        sequence.Append(AnsiDigit(back));
     }
     return sequence.Append('m');
 }
 
 Text BackgroundSequence(uint8_t back) {
     Text sequence = "\x1B[4";
-    sequence.Append(static_cast<char>('0' + AnsiColourDigit(NarrowBack(back))));
+    sequence.Append(AnsiDigit(NarrowBack(back)));
     return sequence.Append('m');
 }
 

@@ -6,6 +6,7 @@
 #include "door/serial/fossil.h"
 #include "door/setup/door_state.h"
 #include "platform/console.h"
+#include "platform/pc_colour.h"
 #include "platform/screen.h"
 #include "platform/whole_number.h"
 
@@ -240,9 +241,9 @@ void ApplyAttribute(int32_t value) {
         DoorState.EmuBack = 7;
         if (DoorState.EmuFore == 7) DoorState.EmuFore = 0;
     } else if (value >= 30 && value <= 37) {
-        DoorState.EmuFore = AnsiColourDigit(static_cast<uint8_t>(value - 30));
+        DoorState.EmuFore = SwapRedBlue(static_cast<uint8_t>(value - 30));
     } else if (value >= 40 && value <= 47) {
-        DoorState.EmuBack = AnsiColourDigit(static_cast<uint8_t>(value - 40));
+        DoorState.EmuBack = SwapRedBlue(static_cast<uint8_t>(value - 40));
     }
     // Bold is stored in the foreground, and the colours are re-applied after every value.
     if (DoorState.EmuBold == 1) DoorState.EmuFore |= 0x08;

@@ -8,15 +8,6 @@
 
 namespace {
 
-TEST(AnsiColourDigit, SwapsBlueAndRedOverAllSixteenColours) {
-    // PC colour -> ANSI colour digit; the bright colours map like their dim halves.
-    const uint8_t expected[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    for (uint8_t c = 0; c < 16; ++c) {
-        EXPECT_EQ(AnsiColourDigit(c), expected[c % 8]) << int(c);
-        EXPECT_EQ(AnsiColourDigit(AnsiColourDigit(c)), c % 8) << int(c);  // its own inverse
-    }
-}
-
 TEST(ForegroundSequence, AllSixteenColoursOnBlackAndOnABackground) {
     const char* on_black[16] = {"\x1B[0;30m", "\x1B[0;34m", "\x1B[0;32m", "\x1B[0;36m",
                                 "\x1B[0;31m", "\x1B[0;35m", "\x1B[0;33m", "\x1B[0;37m",
