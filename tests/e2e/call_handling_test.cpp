@@ -1,0 +1,217 @@
+// The real program with a caller on a socket: the sysop's chat and hang-up keys, the
+// caller hanging up, the inactivity limit on a fast clock, and what the caller receives
+// last.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using e2e::DoorProcess;
+using e2e::LaunchOptions;
+
+constexpr int kTimeoutMs = 10000;
+constexpr const char* kHungUp = "User Hung up!  Returning to BBS!";
+constexpr const char* kMenuPrompt = "Make your selection please:";
+constexpr const char* kAltC =
+    "\x1B"
+    "c";
+constexpr const char* kAltH =
+    "\x1B"
+    "h";
+constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+std::string DosLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// The other end of the caller's line.
+class Caller {
+  public:
+    explicit Caller(int fd) : fd_(fd) {}
+    ~Caller() { Close(); }
+    Caller(const Caller&) = delete;
+    Caller& operator=(const Caller&) = delete;
+
+    void Type(const std::string& bytes) {
+        ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void Close() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+    // Reads, pumping the door's terminal meanwhile, until text has arrived, the line is
+    // closed or the time is up. True when the text is there.
+    bool WaitFor(DoorProcess& door, const std::string& text, int timeout_ms) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (received_.find(text) == std::string::npos) {
+            if (!ReadSome(door, 20) && closed_) return false;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+        }
+        return true;
+    }
+    // Reads until the door closes the line or the time is up.
+    void ReadToEnd(DoorProcess& door, int timeout_ms) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (!closed_ && std::chrono::steady_clock::now() < deadline) ReadSome(door, 20);
+    }
+    const std::string& Received() const { return received_; }
+    bool Closed() const { return closed_; }
+
+  private:
+    bool ReadSome(DoorProcess& door, int wait_ms) {
+        pollfd pfd{fd_, POLLIN, 0};
+        bool got = false;
+        if (!closed_ && poll(&pfd, 1, wait_ms) > 0) {
+            char buffer[4096];
+            ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n <= 0) {
+                closed_ = true;
+            } else {
+                received_.append(buffer, static_cast<std::size_t>(n));
+                got = true;
+            }
+        }
+        door.Pump(0);
+        return got;
+    }
+
+    int fd_;
+    std::string received_;
+    bool closed_ = false;
+};
+
+// A door run for caller John Public on COM1 (a socket pair), ANSI, 45 minutes, node 1.
+class CallHandling : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_.Write("quorbel.cfg", DosLines({"Quorbel Test BBS", "Sam Sysop", "DORINFO.DEF", "0", "",
+                                            "inbound.his", "outbound.his", "D", "O"}));
+        dir_.Write("DORINFO1.DEF",
+                   DosLines({"QUORBEL TEST BBS", "SAM", "SYSOP", "COM1", "19200 BAUD,N,8,1", "0",
+                             "John", "Public", "SPRINGFIELD", "1", "110", minutes_, "-1"}));
+    }
+
+    // Starts the door and waits until the caller sees the menu.
+    void Start(std::vector<std::pair<std::string, std::string>> env = {}) {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        caller_ = std::make_unique<Caller>(sv[0]);
+        LaunchOptions options;
+        options.working_dir = dir_.Path();
+        options.fds = {{sv[1], 3}};
+        options.env = std::move(env);
+        options.env.push_back({"FOSSIL_COM1", "fd:3"});
+        options.rows = 26;  // room for the line end at exit below the door's 25 rows
+        door_ = std::make_unique<DoorProcess>(options);
+        close(sv[1]);
+        ASSERT_TRUE(door_->WaitForText(DoorProcess::kAnyRow, kMenuPrompt, kTimeoutMs))
+            << door_->ScreenText();
+    }
+
+    bool SysopSees(const std::string& text, int timeout_ms = kTimeoutMs) {
+        return door_->WaitForText(DoorProcess::kAnyRow, text, timeout_ms);
+    }
+
+    void ExpectTerminalGivenBack() {
+        EXPECT_TRUE(e2e::SameTermios(door_->TermiosBefore(), door_->TermiosNow()));
+        EXPECT_TRUE(door_->CursorVisible());
+        EXPECT_TRUE(door_->PenIsDefault());
+    }
+
+    std::string minutes_ = "45";
+    e2e::TempDir dir_;
+    std::unique_ptr<Caller> caller_;
+    std::unique_ptr<DoorProcess> door_;
+};
+
+TEST_F(CallHandling, AltCOpensTheChatBothWaysAndTheCallersEscapeEndsIt) {
+    Start();
+    door_->SendKeys(kAltC);
+    ASSERT_TRUE(caller_->WaitFor(*door_, "You are now in CHAT, ALT-C quits", kTimeoutMs))
+        << door_->ScreenText();
+    EXPECT_TRUE(SysopSees("[You are now in CHAT, ALT-C quits]")) << door_->ScreenText();
+
+    caller_->Type("hello");
+    EXPECT_TRUE(SysopSees("hello")) << door_->ScreenText();
+    door_->SendKeys(" there");
+    EXPECT_TRUE(caller_->WaitFor(*door_, " there", kTimeoutMs));
+
+    caller_->Type("\x1B");
+    EXPECT_TRUE(caller_->WaitFor(*door_, "Chat with ya later..", kTimeoutMs));
+    EXPECT_TRUE(SysopSees("Chat with ya later..")) << door_->ScreenText();
+
+    // The menu's key wait goes on: Q ends the call normally.
+    caller_->Type("q");
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0) << door_->ScreenText();
+    caller_->ReadToEnd(*door_, kTimeoutMs);
+    const std::string& received = caller_->Received();
+    ASSERT_GE(received.size(), 4u);
+    EXPECT_EQ(received.substr(received.size() - 4), "\x1B[0m") << "the reset comes last";
+    ExpectTerminalGivenBack();
+}
+
+TEST_F(CallHandling, AltCAtTheKeyboardAlsoEndsTheChat) {
+    Start();
+    door_->SendKeys(kAltC);
+    ASSERT_TRUE(caller_->WaitFor(*door_, "You are now in CHAT", kTimeoutMs));
+    door_->SendKeys(kAltC);
+    EXPECT_TRUE(caller_->WaitFor(*door_, "Chat with ya later..", kTimeoutMs));
+    caller_->Type("q");
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
+}
+
+TEST_F(CallHandling, ACallerWhoHangsUpAtTheMenuEndsTheCallAtOnce) {
+    Start();
+    const auto start = std::chrono::steady_clock::now();
+    caller_->Close();
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(SysopSees(kHungUp, 0)) << door_->ScreenText();
+    ExpectTerminalGivenBack();
+}
+
+TEST_F(CallHandling, ACallerWhoHangsUpDuringTheChatEndsTheCall) {
+    Start();
+    door_->SendKeys(kAltC);
+    ASSERT_TRUE(caller_->WaitFor(*door_, "You are now in CHAT", kTimeoutMs));
+    caller_->Close();
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
+    EXPECT_TRUE(SysopSees(kHungUp, 0)) << door_->ScreenText();
+    ExpectTerminalGivenBack();
+}
+
+TEST_F(CallHandling, AltHHangsTheCallerUp) {
+    Start();
+    door_->SendKeys(kAltH);
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
+    EXPECT_TRUE(SysopSees(kHungUp, 0)) << door_->ScreenText();
+    caller_->ReadToEnd(*door_, kTimeoutMs);
+    EXPECT_TRUE(caller_->Closed()) << "the line is dropped";
+    EXPECT_EQ(caller_->Received().find(kHungUp), std::string::npos) << "for the sysop only";
+    ExpectTerminalGivenBack();
+}
+
+// libfaketime runs the door's clock 100 times as fast: five idle minutes pass in three
+// seconds.
+TEST_F(CallHandling, NobodyTypingEndsTheCallWithTheInactivityMessageOnBothSides) {
+    if (!std::filesystem::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is missing";
+    Start({{"LD_PRELOAD", kFakeTimeLibrary}, {"FAKETIME", "+0 x100"}, {"FAKETIME_NO_CACHE", "1"}});
+    EXPECT_TRUE(caller_->WaitFor(*door_, "No activity in ", kTimeoutMs));
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0) << door_->ScreenText();
+    EXPECT_TRUE(SysopSees("No activity in 5 minutes - quitting!", 0)) << door_->ScreenText();
+    ExpectTerminalGivenBack();
+}
+
+}  // namespace
