@@ -18,7 +18,8 @@ constexpr uint8_t kCarrier = 0x80;
 
 // A line poll is a system call or two; status calls between polls cost a clock reading.
 constexpr uint64_t kPollIntervalMs = 1;
-// Longest single wait inside function 02h and 08h before the hang-up signal is looked at.
+// Longest single wait inside functions 01h, 02h and 08h before the hang-up signal is
+// looked at again.
 constexpr int kLongestWaitMs = 1000;
 // Step of the wait for a serial device's own output queue to drain at function 08h.
 constexpr int kDeviceDrainStepMs = 10;
@@ -40,12 +41,12 @@ bool LinePort::Open(const LineTarget& target, const LineTimes& times) {
     transmit_.Clear();
     receive_.Clear();
     telnet_.reset();
+    SetWakeFd(WakeSource::Line, stream_.InFd());
     if (target.telnet) {
         telnet_ = std::make_unique<TelnetFilter>(static_cast<TelnetSink&>(*this));
         telnet_->Offer();
         WritePending();
     }
-    SetWakeFd(WakeSource::Line, stream_.InFd());
     return true;
 }
 
@@ -104,8 +105,10 @@ void LinePort::Data(const uint8_t* bytes, size_t n) {
     receive_.Append(bytes, n);
 }
 
-// Telnet answers go behind the queued output, so they never split an escaped byte.
+// Telnet answers go behind the queued output, so they never split an escaped byte; an
+// answer that does not fit whole is left out rather than cut.
 void LinePort::Reply(const uint8_t* bytes, size_t n) {
+    if (transmit_.Free() < n) return;
     if (transmit_.Empty()) last_progress_ms_ = CoarseMs();
     transmit_.Append(bytes, n);
 }

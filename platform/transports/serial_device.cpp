@@ -26,6 +26,8 @@ void MakeRaw8N1(termios& settings) {
     cfmakeraw(&settings);
     settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
     settings.c_cflag |= CS8 | CREAD | CLOCAL;
+    // Closing the port must not drop DTR: the caller goes back to the BBS after the door.
+    settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
 }

@@ -14,7 +14,8 @@ speed_t SpeedFromRateCode(uint8_t al);
 std::optional<speed_t> SpeedFromExtendedCode(uint8_t cl);
 
 // Raw bytes, 8 data bits, no parity, one stop bit, receiver on, modem lines not needed to
-// open or read (CLOCAL; carrier is read from DCD by the driver itself).
+// open or read (CLOCAL; carrier is read from DCD by the driver itself), no hang-up on
+// close (HUPCL off).
 void MakeRaw8N1(termios& settings);
 bool SetLineSpeed(int fd, speed_t speed);
 
