@@ -24,7 +24,7 @@ struct LineTimes {
     uint32_t flush_ms = 30000;  // function 08h gives up after the line took nothing this long
 };
 
-class LinePort : private TelnetSink {
+class LinePort final : private TelnetSink {
   public:
     // Door bytes the transmit buffer holds before function 01h waits: large enough for a
     // full screen of ANSI in one write.
