@@ -393,6 +393,17 @@ void DoorProcess::Kill(int signal) {
     if (!CheckExit()) kill(pid_, signal);
 }
 
+void DoorProcess::Resize(int rows, int columns) {
+    ReadAvailable();
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(slave_, TIOCSWINSZ, &size);
+    vterm_set_size(vt_, rows, columns);
+    rows_ = rows;
+    columns_ = columns;
+}
+
 void DoorProcess::HangUp() {
     ReadAvailable();
     if (master_ >= 0) close(master_);

@@ -99,6 +99,8 @@ class DoorProcess {
     void SendKeys(std::string_view bytes);
     void Kill(int signal);
     bool Running();
+    // The terminal window changes size (the program may learn of it at its next drawing).
+    void Resize(int rows, int columns);
     // The terminal goes away: the pty's master side is closed (the program's reads end,
     // its session gets SIGHUP). The screen stays as it was last read.
     void HangUp();

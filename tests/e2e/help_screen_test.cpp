@@ -141,6 +141,7 @@ TEST(HelpScreen, OtherArgumentsRunTheDoorInstead) {
             << what << "\n"
             << door.ScreenText();
         EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1) << what;
+        EXPECT_EQ(door.Bells(), 4) << what << ": the fatal stop's four tones as bells";
         EXPECT_FALSE(door.WaitForText(DoorProcess::kAnyRow, "This screen", 0)) << what;
         ExpectTerminalGivenBack(door);
     }
@@ -231,6 +232,26 @@ TEST(LocalKeys, ReachTheDoorDecoded) {
     door.SendKeys("x");
     EXPECT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "> J\u00E9ox ", kTimeoutMs))
         << door.ScreenText();
+    door.Kill(SIGTERM);
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 255);
+}
+
+// A terminal made smaller and then bigger again gets the whole picture back.
+TEST(LocalKeys, AResizedTerminalIsDrawnAgain) {
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", "Test BBS\r\nSam Sysop\r\nLOCAL\r\n0\r\n");
+    LaunchOptions options;
+    options.working_dir = dir.Path();
+    DoorProcess door(options);
+    ASSERT_TRUE(door.WaitForText(3, "Enter your name [hit enter for Sam Sysop]", kTimeoutMs));
+    door.Resize(10, 12);
+    door.SendKeys("a");
+    ASSERT_TRUE(door.WaitForText(4, "> a", kTimeoutMs)) << door.ScreenText();
+    door.Resize(25, 80);
+    door.SendKeys("b");
+    EXPECT_TRUE(door.WaitForText(3, "Enter your name [hit enter for Sam Sysop]", kTimeoutMs))
+        << door.ScreenText();
+    EXPECT_TRUE(door.WaitForText(4, "> ab", kTimeoutMs)) << door.ScreenText();
     door.Kill(SIGTERM);
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 255);
 }
