@@ -8,25 +8,48 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/command_line.h"
 #include "platform/console_backend.h"
 #include "platform/exit_chain.h"
+#include "platform/fossil_driver.h"
 #include "platform/signals.h"
 #include "platform/terminal_backend.h"
+#include "platform/transports/line_target.h"
 
 namespace {
 
 constexpr int kUnexpectedFailureCode = 255;
 
+// True when some port's line is standard input or output: the caller's terminal is then
+// there, and the sysop's screen must not be drawn on it nor its keys read as the sysop's.
+bool CallerOnStandardStreams() {
+    for (int n = 1; n <= kFossilPortCount; ++n) {
+        std::string name = "FOSSIL_COM" + std::to_string(n);
+        const char* value = std::getenv(name.c_str());
+        if (value == nullptr) continue;
+        std::optional<LineTarget> target = ParseLineTarget(value);
+        if (!target) continue;
+        if (target->kind == LineTarget::Kind::Stdio) return true;
+        if (target->kind == LineTarget::Kind::Descriptor &&
+            (target->fd == STDIN_FILENO || target->fd == STDOUT_FILENO)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 ConsoleBackend* ChooseDefault() {
+    if (CallerOnStandardStreams()) return nullptr;
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return OpenTerminalBackend(nullptr);
     return nullptr;
 }
 
 // DOOR_CONSOLE: unset or empty, the terminal on standard input/output when both are
-// terminals; "none", memory only; otherwise a terminal device to draw on and read keys
+// terminals and no caller's line uses them; "none", memory only; otherwise a terminal device to draw on and read keys
 // from (memory only when it cannot be opened).
 ConsoleBackend* ChooseBackend() {
     const char* choice = std::getenv("DOOR_CONSOLE");
