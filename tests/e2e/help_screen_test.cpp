@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "tests/e2e/harness.h"
@@ -181,79 +178,5 @@ std::string BreakName(const ::testing::TestParamInfo<const char*>& param) {
 
 INSTANTIATE_TEST_SUITE_P(Break, BreakWhileWaiting, ::testing::Values("SIGTERM", "SIGINT", "Ctrl-C"),
                          BreakName);
-
-}  // namespace
-
-namespace {
-
-long CpuTicks(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) stime = std::stol(field);
-    }
-    return utime + stime;
-}
-
-TEST(LostTerminal, TheDoorGoesOnInMemory) {
-    e2e::TempDir dir;
-    dir.Write("quorbel.cfg", "Test BBS\r\nSam Sysop\r\nLOCAL\r\n0\r\n");
-    LaunchOptions options;
-    options.working_dir = dir.Path();
-    DoorProcess door(options);
-    ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "Enter your name", kTimeoutMs));
-    door.HangUp();
-    const long before = CpuTicks(door.Pid());
-    EXPECT_FALSE(door.WaitForExit(1000).has_value()) << "the door keeps running";
-    EXPECT_LT(CpuTicks(door.Pid()) - before, 50) << "the door waits without spinning";
-    door.Kill(SIGTERM);
-    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 255);
-}
-
-// Keys typed at the terminal, decoded: plain and UTF-8 characters are echoed by the
-// log-in prompt; cursor, function and Alt keys (extended keys) and ESC are not. ESC then
-// a pause then x is two keys (x echoed); ESC x at once is Alt-X.
-TEST(LocalKeys, ReachTheDoorDecoded) {
-    e2e::TempDir dir;
-    dir.Write("quorbel.cfg", "Test BBS\r\nSam Sysop\r\nLOCAL\r\n0\r\n");
-    LaunchOptions options;
-    options.working_dir = dir.Path();
-    DoorProcess door(options);
-    ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "Enter your name", kTimeoutMs));
-    door.SendKeys("J\x1B[D\xC3\xA9\x1B[1;5A\x1BOP\x1Bxo");
-    EXPECT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "> J\u00E9o ", kTimeoutMs))
-        << door.ScreenText();
-    door.SendKeys("\x1B");
-    door.Pump(300);  // well over the decoder's pause that ends a lone ESC
-    door.SendKeys("x");
-    EXPECT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "> J\u00E9ox ", kTimeoutMs))
-        << door.ScreenText();
-    door.Kill(SIGTERM);
-    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 255);
-}
-
-// A terminal made smaller and then bigger again gets the whole picture back.
-TEST(LocalKeys, AResizedTerminalIsDrawnAgain) {
-    e2e::TempDir dir;
-    dir.Write("quorbel.cfg", "Test BBS\r\nSam Sysop\r\nLOCAL\r\n0\r\n");
-    LaunchOptions options;
-    options.working_dir = dir.Path();
-    DoorProcess door(options);
-    ASSERT_TRUE(door.WaitForText(3, "Enter your name [hit enter for Sam Sysop]", kTimeoutMs));
-    door.Resize(10, 12);
-    door.SendKeys("a");
-    ASSERT_TRUE(door.WaitForText(4, "> a", kTimeoutMs)) << door.ScreenText();
-    door.Resize(25, 80);
-    door.SendKeys("b");
-    EXPECT_TRUE(door.WaitForText(3, "Enter your name [hit enter for Sam Sysop]", kTimeoutMs))
-        << door.ScreenText();
-    EXPECT_TRUE(door.WaitForText(4, "> ab", kTimeoutMs)) << door.ScreenText();
-    door.Kill(SIGTERM);
-    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 255);
-}
 
 }  // namespace

@@ -1,0 +1,89 @@
+// The real program on a pseudo-terminal as the sysop's terminal: keys typed there, a
+// terminal that changes size, and one that goes away.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using e2e::DoorProcess;
+using e2e::LaunchOptions;
+
+constexpr int kTimeoutMs = 10000;
+
+// A door waiting at the local log-in prompt for the sysop's name.
+class LocalTerminal : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_.Write("quorbel.cfg", "Test BBS\r\nSam Sysop\r\nLOCAL\r\n0\r\n");
+        LaunchOptions options;
+        options.working_dir = dir_.Path();
+        door_ = std::make_unique<DoorProcess>(options);
+        ASSERT_TRUE(door_->WaitForText(3, "Enter your name [hit enter for Sam Sysop]", kTimeoutMs))
+            << door_->ScreenText();
+    }
+    void EndWithBreak() {
+        door_->Kill(SIGTERM);
+        EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 255);
+    }
+    e2e::TempDir dir_;
+    std::unique_ptr<DoorProcess> door_;
+};
+
+long CpuTicks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+// A terminal that goes away leaves the door running (for a caller it would have), and
+// waiting without spinning.
+TEST_F(LocalTerminal, GoneTheDoorGoesOnInMemory) {
+    door_->HangUp();
+    const long before = CpuTicks(door_->Pid());
+    EXPECT_FALSE(door_->WaitForExit(1000).has_value()) << "the door keeps running";
+    EXPECT_LT(CpuTicks(door_->Pid()) - before, 50) << "the door waits without spinning";
+    EndWithBreak();
+}
+
+// Keys typed at the terminal, decoded: plain and UTF-8 characters are echoed by the
+// log-in prompt; cursor, function and Alt keys (extended keys) and ESC are not. ESC then
+// a pause then x is two keys (x echoed); ESC x at once is Alt-X.
+TEST_F(LocalTerminal, KeysReachTheDoorDecoded) {
+    door_->SendKeys("J\x1B[D\xC3\xA9\x1B[1;5A\x1BOP\x1Bxo");
+    EXPECT_TRUE(door_->WaitForText(4, "> J\u00E9o ", kTimeoutMs)) << door_->ScreenText();
+    door_->SendKeys("\x1B");
+    door_->Pump(300);  // well over the decoder's pause that ends a lone ESC
+    door_->SendKeys("x");
+    EXPECT_TRUE(door_->WaitForText(4, "> J\u00E9ox ", kTimeoutMs)) << door_->ScreenText();
+    EndWithBreak();
+}
+
+// A terminal made smaller and then bigger again gets the whole picture back.
+TEST_F(LocalTerminal, ResizedItIsDrawnAgain) {
+    door_->Resize(10, 12);
+    door_->SendKeys("a");
+    ASSERT_TRUE(door_->WaitForText(4, "> a", kTimeoutMs)) << door_->ScreenText();
+    door_->Resize(25, 80);
+    door_->SendKeys("b");
+    EXPECT_TRUE(door_->WaitForText(3, "Enter your name [hit enter for Sam Sysop]", kTimeoutMs))
+        << door_->ScreenText();
+    EXPECT_TRUE(door_->WaitForText(4, "> ab", kTimeoutMs)) << door_->ScreenText();
+    EndWithBreak();
+}
+
+}  // namespace
