@@ -31,8 +31,10 @@ constexpr int kPendingKeys = 64;
 // Input bytes taken from the terminal per poll, so that a flood cannot stall the door.
 constexpr int kReadChunk = 256;
 constexpr int kReadChunksPerPoll = 4;
-// How long output may wait for a terminal that does not take it before a frame is dropped.
-constexpr int kWriteWaitMs = 1000;
+// How long output may wait for a terminal device that does not take it before the rest of
+// a frame is dropped (the next frame then draws everything). Standard output is left
+// blocking: its descriptor is shared with the shell.
+constexpr int kWriteWaitMs = 100;
 
 class PendingKeys final : public KeySink {
   public:
@@ -117,7 +119,7 @@ bool TerminalBackend::Open(const char* device) {
 }
 
 // nullptr: standard input and output; otherwise a terminal device, not made the
-// controlling terminal.
+// controlling terminal, whose output never blocks the door.
 bool TerminalBackend::OpenFds(const char* device) {
     if (device == nullptr) {
         in_fd_ = STDIN_FILENO;
@@ -125,7 +127,7 @@ bool TerminalBackend::OpenFds(const char* device) {
         own_fd_ = false;
         return isatty(in_fd_) && isatty(out_fd_);
     }
-    const int fd = open(device, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int fd = open(device, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     if (!isatty(fd)) {
         close(fd);
