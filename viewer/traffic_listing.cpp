@@ -67,55 +67,60 @@ void DrawHeading(Listing& listing) {
     listing.row = kFirstRecordRow;
 }
 
-// The date's three numbers in the configured order; empty for an unknown order.
-Text DateText(const HistoryRecord& record) {
-    const Text& order = ViewerSettings.DateOrder;
-    uint16_t first, second, third;
-    if (order == "D") {
-        first = record.Day, second = record.Month, third = record.Year;
-    } else if (order == "M") {
-        first = record.Month, second = record.Day, third = record.Year;
-    } else if (order == "Y") {
-        first = record.Year, second = record.Day, third = record.Month;
-    } else if (order == "O") {
-        first = record.Year, second = record.Month, third = record.Day;
-    } else {
-        return Text();
+// Numbers joined by a separator (a complete pipe-coded text), after an optional lead-in.
+Text JoinNumbers(const char* lead, std::initializer_list<uint16_t> numbers, const char* separator) {
+    Text text(lead);
+    const char* between = "";
+    for (uint16_t number : numbers) {
+        text.Append(between);
+        text.Append(IntToText(number).view());
+        between = separator;
     }
-    return IntToText(first) + "|15/|14" + IntToText(second) + "|15/|14" + IntToText(third);
+    return text;
+}
+
+// The date's three numbers in the configured order; empty for an unknown order.
+Text DateText(const HistoryRecord& r) {
+    constexpr const char* kDateSeparator = "|15/|14";
+    const Text& order = ViewerSettings.DateOrder;
+    if (order == "D") return JoinNumbers("", {r.Day, r.Month, r.Year}, kDateSeparator);
+    if (order == "M") return JoinNumbers("", {r.Month, r.Day, r.Year}, kDateSeparator);
+    if (order == "Y") return JoinNumbers("", {r.Year, r.Day, r.Month}, kDateSeparator);
+    if (order == "O") return JoinNumbers("", {r.Year, r.Month, r.Day}, kDateSeparator);
+    return Text();
 }
 
 // The numbers need no separate writes: neither they nor the separators hold a partial
 // pipe code, so joining them sends the same bytes. The two texts from the file are
 // written on their own, as a bar at their end must not join the next code.
-void ShowConnection(const HistoryRecord& record, uint8_t row) {
+void ShowConnection(const HistoryRecord& r, uint8_t row) {
     const auto next_row = static_cast<uint8_t>(row + 1);
     DoorGotoXY(kNameColumn, row);
     DoorWrite("|13");
-    DoorWrite(record.SystemName);
+    DoorWrite(r.SystemName);
     DoorSetBack(0);
     DoorGotoXY(kNameColumn, next_row);
     DoorWrite("|11");
-    DoorWrite(record.Location);
+    DoorWrite(r.Location);
     DoorSetBack(0);
     DoorWrite("|14");
     DoorGotoXY(kDateColumn, row);
-    DoorWrite(DateText(record));
+    DoorWrite(DateText(r));
     DoorGotoXY(kDateColumn, next_row);
-    DoorWrite("|09" + IntToText(record.Hour) + "|15:|09" + IntToText(record.Minute) + "|15:|09" +
-              IntToText(record.Second) + "|12");
+    Text time = JoinNumbers("|09", {r.Hour, r.Minute, r.Second}, "|15:|09");
+    DoorWrite(time.Append("|12"));
     DoorGotoXY(kAddressColumn, row);
-    DoorWrite(IntToText(record.Zone) + "|15:|12" + IntToText(record.Net) + "|15/|12" +
-              IntToText(record.Node) + "|15.|12" + IntToText(record.Point));
+    DoorWrite(JoinNumbers("", {r.Zone, r.Net}, "|15:|12") + "|15/|12" +
+              JoinNumbers("", {r.Node, r.Point}, "|15.|12"));
     if (ViewerSettings.ConnectTimeColumn == "O") {
         DoorGotoXY(kAddressColumn, next_row);
-        DoorWrite("|10" + IntToText(record.ConnectSeconds));
+        DoorWrite(JoinNumbers("|10", {r.ConnectSeconds}, ""));
     }
     DoorWrite("|04");
     DoorGotoXY(kReceivedColumn, row);
-    DoorWrite(IntToText(record.Received));
+    DoorWrite(IntToText(r.Received));
     DoorGotoXY(kSentColumn, row);
-    DoorWrite(IntToText(record.Sent));
+    DoorWrite(IntToText(r.Sent));
     DoorWriteLn("|14");
 }
 
