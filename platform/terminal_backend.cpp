@@ -14,7 +14,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -87,6 +89,7 @@ class TerminalBackend final : public ConsoleBackend {
     void UpdateSize();
     void ReadInput();
     void FeedBytes(const uint8_t* bytes, ssize_t count);
+    uint32_t MsSinceLastByte() const;
     void ArmTimer(uint32_t ms);
     void Lost();
     void Release();
@@ -203,8 +206,8 @@ void TerminalBackend::PollKeys(KeyBuffer& keys) {
         ArmTimer(0);
         ReadInput();
         if (decoder_.Waiting()) {
-            const uint64_t quiet = GetClock().MonotonicMs() - last_byte_ms_;
-            decoder_.Tick(static_cast<uint32_t>(quiet), pending_);
+            const uint32_t quiet = MsSinceLastByte();
+            decoder_.Tick(quiet, pending_);
             if (decoder_.Waiting()) ArmTimer(KeyDecoder::kSequenceTimeoutMs - quiet);
         }
     }
@@ -232,13 +235,17 @@ void TerminalBackend::ReadInput() {
 
 // The bytes of one read arrived together; the first comes after the pause since the last.
 void TerminalBackend::FeedBytes(const uint8_t* bytes, ssize_t count) {
-    const uint64_t now = GetClock().MonotonicMs();
-    uint32_t since_last = static_cast<uint32_t>(now - last_byte_ms_);
+    uint32_t since_last = MsSinceLastByte();
     for (ssize_t i = 0; i < count; ++i) {
         decoder_.Feed(bytes[i], since_last, pending_);
         since_last = 0;
     }
-    last_byte_ms_ = now;
+    last_byte_ms_ = GetClock().MonotonicMs();
+}
+
+uint32_t TerminalBackend::MsSinceLastByte() const {
+    const uint64_t quiet = GetClock().MonotonicMs() - last_byte_ms_;
+    return static_cast<uint32_t>(std::min<uint64_t>(quiet, UINT32_MAX));
 }
 
 // 0 disarms the timer and clears a tick it has already given.
