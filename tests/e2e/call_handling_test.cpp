@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -207,7 +208,14 @@ TEST_F(CallHandling, AltHHangsTheCallerUp) {
 // seconds.
 TEST_F(CallHandling, NobodyTypingEndsTheCallWithTheInactivityMessageOnBothSides) {
     if (!std::filesystem::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is missing";
-    Start({{"LD_PRELOAD", kFakeTimeLibrary}, {"FAKETIME", "+0 x100"}, {"FAKETIME_NO_CACHE", "1"}});
+    // A sanitizer build wants its runtime first among the libraries; the preloaded clock
+    // only replaces time functions, so the check may be skipped.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string asan_options = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+    Start({{"LD_PRELOAD", kFakeTimeLibrary},
+           {"FAKETIME", "+0 x100"},
+           {"FAKETIME_NO_CACHE", "1"},
+           {"ASAN_OPTIONS", asan_options}});
     EXPECT_TRUE(caller_->WaitFor(*door_, "No activity in ", kTimeoutMs));
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0) << door_->ScreenText();
     EXPECT_TRUE(SysopSees("No activity in 5 minutes - quitting!", 0)) << door_->ScreenText();
