@@ -1,0 +1,392 @@
+// The typical call, end to end: the BBS starts the door with /N2 and DORINFO2.DEF, the
+// caller (on a socket, its screen read through libvterm) opens the outbound listing,
+// quits it at the page prompt, quits the menu and gets the closing lines; the sysop's
+// terminal shows the same with the status line on row 25. Also the bundled demo, run
+// locally as the README's run command does.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/pc_colour.h"
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using e2e::Colours;
+using e2e::DoorProcess;
+using e2e::LaunchOptions;
+
+constexpr int kTimeoutMs = 10000;
+const std::string kRule(76, '\xC4');
+constexpr const char* kMenuPrompt = "Make your selection please: ";
+constexpr const char* kPagePrompt = "(N)ext  / (Q)uit:";
+
+std::string DosLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// One 102-byte history record, little-endian, as the mailers write them.
+struct Connection {
+    uint16_t year, month, day, hour, minute, second, zone, net, node, point;
+    std::string name, location;
+    uint16_t seconds;
+    int32_t received, sent;
+};
+
+std::string Encode(const Connection& c) {
+    std::string bytes(102, '\0');
+    auto word = [&](std::size_t at, uint32_t v, int width) {
+        for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    const uint16_t words[] = {c.year,   c.month, c.day, c.hour, c.minute,
+                              c.second, c.zone,  c.net, c.node, c.point};
+    for (std::size_t i = 0; i < 10; ++i) word(2 * i, words[i], 2);
+    bytes[20] = static_cast<char>(c.name.size());
+    bytes.replace(21, c.name.size(), c.name);
+    bytes[51] = static_cast<char>(c.location.size());
+    bytes.replace(52, c.location.size(), c.location);
+    word(90, c.seconds, 2);
+    word(92, static_cast<uint32_t>(c.received), 4);
+    word(96, static_cast<uint32_t>(c.sent), 4);
+    return bytes;
+}
+
+// Connection n of the fixture: "Node n BBS" in "Town n" at 2:2452/n.0, 1997-09-n.
+Connection Numbered(int n) {
+    auto u = [](int v) { return static_cast<uint16_t>(v); };
+    return {1997,
+            9,
+            u(n),
+            14,
+            30,
+            u(n),
+            2,
+            2452,
+            u(n),
+            0,
+            "Node " + std::to_string(n) + " BBS",
+            "Town " + std::to_string(n),
+            u(60 + n),
+            1000 * n,
+            -n};
+}
+
+// The caller's terminal: the line's other end, drawn by libvterm as an 80 x 25 ANSI-BBS
+// terminal: it shows code page 437 glyphs, and "ESC [2J" also homes the cursor, as
+// ANSI.SYS does.
+class CallerTerminal {
+  public:
+    explicit CallerTerminal(int fd) : fd_(fd) {}
+    ~CallerTerminal() {
+        if (fd_ >= 0) close(fd_);
+        if (vt_ != nullptr) vterm_free(vt_);
+    }
+    CallerTerminal(const CallerTerminal&) = delete;
+    CallerTerminal& operator=(const CallerTerminal&) = delete;
+
+    void Type(const std::string& keys) {
+        ASSERT_EQ(write(fd_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+    // Reads (pumping the sysop's terminal meanwhile) until text stands in row, the line
+    // is closed or the time is up.
+    bool WaitForRow(DoorProcess& door, int row, const std::string& text, int timeout_ms) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            if (Row(row).find(text) != std::string::npos) return true;
+            if (closed_ || std::chrono::steady_clock::now() >= deadline) return false;
+            ReadSome(door, 20);
+        }
+    }
+    void ReadToEnd(DoorProcess& door, int timeout_ms) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (!closed_ && std::chrono::steady_clock::now() < deadline) ReadSome(door, 20);
+    }
+
+    // A row as code page 437 bytes.
+    std::string Row(int row) {
+        Render();
+        std::string text;
+        for (int column = 0; column < 80; ++column) {
+            VTermScreenCell cell{};
+            vterm_screen_get_cell(screen_, VTermPos{row - 1, column}, &cell);
+            const int byte = cell.chars[0] == 0 ? ' ' : UnicodeToCp437(cell.chars[0]);
+            text += byte < 0 ? '?' : static_cast<char>(byte);
+        }
+        return text;
+    }
+    Colours CellColours(int column, int row) {
+        Render();
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+        return {PcColour(cell.fg, cell.attrs.bold != 0, true), PcColour(cell.bg, false, false)};
+    }
+    std::string Screen() {
+        std::string text;
+        for (int row = 1; row <= 25; ++row) text += std::to_string(row) + "|" + Row(row) + "\n";
+        return text;
+    }
+    const std::string& Received() const { return received_; }
+
+  private:
+    static int PcColour(const VTermColor& colour, bool bold, bool foreground) {
+        if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+            return e2e::kDefaultColour;
+        }
+        if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx >= 16) {
+            return e2e::kOtherColour;
+        }
+        int index = colour.indexed.idx;
+        bool bright = index >= 8 || (foreground && bold);
+        return SwapRedBlue(static_cast<uint8_t>(index & 7)) | (bright ? 8 : 0);
+    }
+
+    void ReadSome(DoorProcess& door, int wait_ms) {
+        pollfd pfd{fd_, POLLIN, 0};
+        if (poll(&pfd, 1, wait_ms) > 0) {
+            char buffer[8192];
+            ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n <= 0) {
+                closed_ = true;
+            } else {
+                received_.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        door.Pump(0);
+    }
+
+    // Draws everything received so far on a fresh terminal (so that a sequence split
+    // between two reads needs no care).
+    void Render() {
+        if (vt_ != nullptr && rendered_ == received_.size()) return;
+        if (vt_ != nullptr) vterm_free(vt_);
+        vt_ = vterm_new(25, 80);
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_reset(screen_, 1);
+        std::string stream;
+        for (std::size_t p = 0; p < received_.size(); ++p) {
+            const auto byte = static_cast<uint8_t>(received_[p]);
+            if (byte < 0x80) {
+                stream += received_[p];
+            } else {
+                AppendUtf8(stream, Cp437ToUnicode(byte));
+            }
+            if (received_.compare(p + 1 - std::min<std::size_t>(p + 1, 4), 4, "\x1B[2J") == 0) {
+                stream += "\x1B[H";
+            }
+        }
+        vterm_input_write(vt_, stream.data(), stream.size());
+        rendered_ = received_.size();
+    }
+
+    int fd_;
+    std::string received_;
+    bool closed_ = false;
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    std::size_t rendered_ = 0;
+
+  public:
+    void Free() {
+        if (vt_ != nullptr) vterm_free(vt_);
+        vt_ = nullptr;
+    }
+};
+
+// A screen to check: the caller's or the sysop's, row as code page 437 and cell colours.
+struct ScreenView {
+    std::function<std::string(int)> row;
+    std::function<Colours(int, int)> colours;
+};
+
+std::string Placed(std::initializer_list<std::pair<int, std::string>> parts) {
+    std::string row(80, ' ');
+    for (const auto& [column, text] : parts) {
+        row.replace(static_cast<std::size_t>(column - 1), text.size(), text);
+    }
+    return row;
+}
+
+// The first page of the outbound listing with date order D and the connect-time column.
+void ExpectFirstPage(const ScreenView& screen) {
+    EXPECT_EQ(screen.row(1), Placed({{31, "OutBound Mail Traffic"}}));
+    EXPECT_EQ(
+        screen.row(2),
+        Placed({{1, "System Name"}, {29, "Date"}, {42, "NodeNum"}, {60, "Rcvd"}, {70, "Sent"}}));
+    EXPECT_EQ(screen.row(3),
+              Placed({{1, "Location"}, {29, "Start Time"}, {42, "Connect Time (secs)"}}));
+    EXPECT_EQ(screen.row(4), Placed({{1, kRule}}));
+    for (int n = 1; n <= 8; ++n) {
+        const int row = 3 + 2 * n;
+        const std::string number = std::to_string(n);
+        EXPECT_EQ(screen.row(row), Placed({{1, "Node " + number + " BBS"},
+                                           {29, number + "/9/1997"},
+                                           {42, "2:2452/" + number + ".0"},
+                                           {60, std::to_string(1000 * n)},
+                                           {70, "-" + number}}))
+            << "row " << row;
+        EXPECT_EQ(
+            screen.row(row + 1),
+            Placed({{1, "Town " + number}, {29, "14:30:" + number}, {42, std::to_string(60 + n)}}))
+            << "row " << row + 1;
+    }
+    EXPECT_EQ(screen.row(21), Placed({}));
+    EXPECT_EQ(screen.row(22), Placed({{1, kRule}}));
+    EXPECT_EQ(screen.row(23).substr(32, 17), kPagePrompt);
+    const struct {
+        int column, row, fore;
+    } colours[] = {{1, 5, 13},  {1, 6, 11},  {29, 5, 14}, {30, 5, 15}, {29, 6, 9},
+                   {42, 5, 12}, {43, 5, 15}, {42, 6, 10}, {60, 5, 4},  {70, 5, 4},
+                   {1, 4, 9},   {6, 4, 10},  {11, 4, 15}, {76, 4, 14}};
+    for (const auto& c : colours) {
+        EXPECT_EQ(screen.colours(c.column, c.row).fore, c.fore)
+            << "column " << c.column << " row " << c.row;
+    }
+}
+
+void ExpectMenu(const ScreenView& screen) {
+    EXPECT_EQ(screen.row(2).substr(35, 31), "Quorbel - Ver  1.1 DOS 09.09.97");
+    EXPECT_EQ(screen.row(12).substr(28, 18), "<O>utbound Traffic");
+    EXPECT_EQ(screen.row(20).substr(26, 28), kMenuPrompt);
+    EXPECT_EQ(screen.colours(36, 2).fore, 11);
+}
+
+void ExpectClosingLines(const ScreenView& screen) {
+    EXPECT_EQ(screen.row(1), Placed({{1, "Quorbel"}}));
+    EXPECT_EQ(screen.row(2), Placed({}));
+    EXPECT_EQ(screen.row(3), Placed({}));
+    EXPECT_EQ(screen.row(4), Placed({{1, "Closing door....."}}));
+    EXPECT_EQ(screen.colours(1, 1).fore, 11);
+    EXPECT_EQ(screen.colours(1, 4).fore, 7);
+}
+
+// John Public calls node 2: DORINFO2.DEF says COM1, 19200, ANSI, 45 minutes.
+class TypicalCall : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_.Write("quorbel.cfg", DosLines({"Harbour Lights BBS", "Mara Lindqvist", "DORINFO.DEF",
+                                            "0", "", "inbound.his", "outbound.his", "D", "O"}));
+        dir_.Write("DORINFO2.DEF",
+                   DosLines({"HARBOUR LIGHTS BBS", "MARA", "LINDQVIST", "COM1", "19200 BAUD,N,8,1",
+                             "0", "John", "Public", "SPRINGFIELD", "1", "110", "45", "-1"}));
+        std::string history(102, '\0');  // record 0, passed over
+        for (int n = 1; n <= 11; ++n) history += Encode(Numbered(n));
+        dir_.Write("outbound.his", history);
+
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        caller_ = std::make_unique<CallerTerminal>(sv[0]);
+        LaunchOptions options;
+        options.working_dir = dir_.Path();
+        options.args = {"/N2"};
+        options.fds = {{sv[1], 3}};
+        options.env = {{"FOSSIL_COM1", "fd:3"}};
+        options.rows = 26;  // room for the line end at exit below the door's 25 rows
+        door_ = std::make_unique<DoorProcess>(options);
+        close(sv[1]);
+    }
+    ScreenView CallerView() {
+        return {[this](int row) { return caller_->Row(row); },
+                [this](int column, int row) { return caller_->CellColours(column, row); }};
+    }
+    ScreenView SysopView() {
+        return {[this](int row) { return door_->RowCp437(row); },
+                [this](int column, int row) { return door_->CellColours(column, row); }};
+    }
+
+    // The caller waits for the text in the row; the sysop's terminal is read meanwhile and
+    // then given the time to show the same.
+    void BothSee(int row, const std::string& text) {
+        ASSERT_TRUE(caller_->WaitForRow(*door_, row, text, kTimeoutMs)) << caller_->Screen();
+        ASSERT_TRUE(door_->WaitForText(row, text, kTimeoutMs)) << door_->ScreenText();
+    }
+
+    e2e::TempDir dir_;
+    std::unique_ptr<CallerTerminal> caller_;
+    std::unique_ptr<DoorProcess> door_;
+};
+
+TEST_F(TypicalCall, AsTheCallerSeesIt) {
+    BothSee(20, kMenuPrompt);
+    ExpectMenu(CallerView());
+    caller_->Type("O");
+    BothSee(23, kPagePrompt);
+    ExpectFirstPage(CallerView());
+    caller_->Type("Q");
+    BothSee(20, kMenuPrompt);
+    ExpectMenu(CallerView());
+    caller_->Type("Q");
+    ASSERT_TRUE(caller_->WaitForRow(*door_, 4, "Closing door.....", kTimeoutMs))
+        << caller_->Screen();
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
+    caller_->ReadToEnd(*door_, kTimeoutMs);
+    ExpectClosingLines(CallerView());
+    const std::string& received = caller_->Received();
+    ASSERT_GE(received.size(), 4u);
+    EXPECT_EQ(received.substr(received.size() - 4), "\x1B[0m");
+}
+
+TEST_F(TypicalCall, OnTheSysopsTerminalWithTheStatusLine) {
+    BothSee(20, kMenuPrompt);
+    ExpectMenu(SysopView());
+    const std::string status = door_->RowCp437(25);
+    EXPECT_EQ(status.substr(0, 8), " Node #2") << status;
+    EXPECT_EQ(status.substr(11, 11), "John Public") << status;
+    EXPECT_EQ(status.substr(61, 10), "Time Left:") << status;
+    EXPECT_EQ(status.substr(72, 7), "45 mins") << status;
+    caller_->Type("o");
+    BothSee(23, kPagePrompt);
+    ExpectFirstPage(SysopView());
+    EXPECT_EQ(door_->RowCp437(25).substr(0, 8), " Node #2");
+    caller_->Type("q");
+    BothSee(20, kMenuPrompt);
+    caller_->Type("q");
+    ASSERT_TRUE(door_->WaitForText(4, "Closing door.....", kTimeoutMs)) << door_->ScreenText();
+    ExpectClosingLines(SysopView());
+    EXPECT_EQ(door_->RowCp437(25).substr(0, 8), " Node #2");
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
+}
+
+// The README's run command: the bundled demo, run locally from demo/.
+TEST(ViewerDemo, LocalRunShowsTheDemoTraffic) {
+    const char* source = std::getenv("QUORBEL_SOURCE_DIR");
+    LaunchOptions options;
+    options.working_dir = std::string(source != nullptr ? source : ".") + "/demo";
+    options.args = {"/L"};
+    options.rows = 26;
+    DoorProcess door(options);
+    ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "Enter your name", kTimeoutMs))
+        << door.ScreenText();
+    door.SendKeys("\r");
+    ASSERT_TRUE(door.WaitForText(20, kMenuPrompt, kTimeoutMs)) << door.ScreenText();
+    for (const char* key : {"i", "o"}) {
+        door.SendKeys(key);
+        ASSERT_TRUE(door.WaitForText(23, kPagePrompt, kTimeoutMs)) << door.ScreenText();
+        EXPECT_NE(door.RowText(5), std::string(80, ' '));
+        for (int page = 2; page <= 3; ++page) {
+            door.SendKeys("n");
+            // Every demo file holds more than three pages.
+            ASSERT_TRUE(door.WaitForText(23, kPagePrompt, kTimeoutMs)) << door.ScreenText();
+        }
+        door.SendKeys("q");
+        ASSERT_TRUE(door.WaitForText(20, kMenuPrompt, kTimeoutMs)) << door.ScreenText();
+    }
+    door.SendKeys("q");
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
+}
+
+}  // namespace

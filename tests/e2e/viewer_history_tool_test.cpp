@@ -1,0 +1,87 @@
+// The quorbel-history tool as a sysop runs it: a history file written from its text form,
+// printed back in the same form, and bad text refused without touching the file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+std::string ToolBinary() {
+    const char* dir = std::getenv("QUORBEL_BINARY_DIR");
+    return std::string(dir != nullptr && dir[0] != '\0' ? dir : "./build") + "/quorbel-history";
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the tool in dir with a shell command line after its name; the exit code.
+int RunTool(const e2e::TempDir& dir, const std::string& arguments) {
+    std::string command = "cd '" + dir.Path() + "' && '" + ToolBinary() + "' " + arguments;
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string kText =
+    "# a note\n"
+    "0000-00-00 00:00:00 0:0/0.0\n"
+    "\n"
+    "1997-09-08 09:05:03 2:280/1027.4 secs=125 rcvd=10234 sent=-554 name=\"The |12\\\"Barn\\\"\" "
+    "loc=\"L\\x81beck\"\r\n"
+    "1997-09-09 23:59:59 1:105/7 name=Solo\n";
+
+TEST(HistoryTool, WritesAFileAndPrintsItBackInTheSameForm) {
+    e2e::TempDir dir;
+    dir.Write("in.txt", kText);
+    ASSERT_EQ(RunTool(dir, "write out.his in.txt"), 0);
+    const std::string bytes = ReadFile(dir.Path() + "/out.his");
+    ASSERT_EQ(bytes.size(), 3u * 102);
+    EXPECT_EQ(bytes.substr(102, 2), std::string("\xCD\x07", 2));  // 1997 little-endian
+    EXPECT_EQ(bytes[102 + 20], 13);                               // the name's length
+    EXPECT_EQ(bytes.substr(102 + 52, 6),
+              "L\x81"
+              "beck");
+
+    ASSERT_EQ(RunTool(dir, "print out.his > printed.txt"), 0);
+    const std::string printed = ReadFile(dir.Path() + "/printed.txt");
+    EXPECT_NE(printed.find("1997-09-08 09:05:03 2:280/1027.4 secs=125 rcvd=10234 sent=-554 "
+                           "name=\"The |12\\\"Barn\\\"\" loc=\"L\\x81beck\"\n"),
+              std::string::npos)
+        << printed;
+    // Read from standard input, the printed form gives the same file.
+    ASSERT_EQ(RunTool(dir, "write again.his < printed.txt"), 0);
+    EXPECT_EQ(ReadFile(dir.Path() + "/again.his"), bytes);
+}
+
+TEST(HistoryTool, BadLinesAreNamedAndNothingIsWritten) {
+    e2e::TempDir dir;
+    dir.Write("out.his", "old contents");
+    dir.Write("bad.txt", kText + "1997-09-10 10:00 1:1/1\n" + "1997-09-10 10:00:00 1:1/1 x=1\n");
+    EXPECT_EQ(RunTool(dir, "write out.his bad.txt 2> errors.txt"), 1);
+    const std::string errors = ReadFile(dir.Path() + "/errors.txt");
+    EXPECT_NE(errors.find("bad.txt:6: expected a start time"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("bad.txt:7: unknown field"), std::string::npos) << errors;
+    EXPECT_EQ(ReadFile(dir.Path() + "/out.his"), "old contents");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
+            << "a temporary file is left: " << entry.path();
+    }
+}
+
+TEST(HistoryTool, UsageAndMissingFilesAreErrors) {
+    e2e::TempDir dir;
+    EXPECT_EQ(RunTool(dir, "2> /dev/null"), 2);
+    EXPECT_EQ(RunTool(dir, "copy a b 2> /dev/null"), 2);
+    EXPECT_EQ(RunTool(dir, "print missing.his > /dev/null 2>&1"), 1);
+    EXPECT_EQ(RunTool(dir, "write out.his missing.txt 2> /dev/null"), 1);
+}
+
+}  // namespace
