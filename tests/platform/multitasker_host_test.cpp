@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "platform/console_backend.h"
 #include "support/fakes.h"
 
 namespace {
@@ -74,6 +75,22 @@ TEST_F(SlicePacerTest, InputCuttingASleepShortLetsTheNextReleasePass) {
     interrupted.Advance(2);
     pacer.Release(true);  // polling again: the tick starts over
     EXPECT_EQ(interrupted.sleeps, (std::vector<uint32_t>{1, 1}));
+}
+
+// Output queued for the screens goes out at every release, whether it sleeps or not, so
+// that what the door just drew is seen while it waits.
+TEST_F(SlicePacerTest, EveryReleaseShowsTheScreen) {
+    struct CountingBackend : ConsoleBackend {
+        void Present(const ScreenState&) override { ++presents; }
+        void PollKeys(KeyBuffer&) override {}
+        int presents = 0;
+    } backend;
+    SetConsoleBackend(&backend);
+    pacer.Release(true);  // returns at once
+    ReleaseAfter(2);      // sleeps
+    SetConsoleBackend(nullptr);
+    EXPECT_EQ(clock.sleeps.size(), 1u);
+    EXPECT_EQ(backend.presents, 2);
 }
 
 TEST_F(SlicePacerTest, ADifferentClockCountsAsARest) {
