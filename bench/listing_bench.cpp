@@ -2,6 +2,7 @@
 // over the Linux FOSSIL driver on a socket pair: CPU time per page (the spinner's 40 ms
 // waits cost nothing here, as the clock only counts them) and the bytes per write system
 // call on the caller's line. The local screen is kept in memory (no terminal drawing).
+// items_per_second counts pages: CPU microseconds per page = 1e6 / items_per_second.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -151,6 +152,66 @@ void BM_ListHundredThousandRecords(benchmark::State& state) {
     SetClock(nullptr);
 }
 BENCHMARK(BM_ListHundredThousandRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A line that takes every byte and always has the caller's N waiting: the CPU time of the
+// listing and the door's output alone, without the Linux driver and its system calls.
+class AnsweringFossil : public FossilDriver {
+  public:
+    void Interrupt14(FossilRegisters& regs) override {
+        switch (regs.ah()) {
+            case fossil_fn::kInit:
+                regs.ax = fossil_fn::kSignature;
+                break;
+            case fossil_fn::kStatus:
+                regs.ax = 0x6180;  // data ready, transmitter empty, carrier
+                break;
+            case fossil_fn::kReceive:
+                regs.ax = 'N';
+                break;
+            case fossil_fn::kTransmitWait:
+                ++sent;
+                regs.ax = 0x6080;
+                break;
+            default:
+                regs.ax = 0;
+        }
+    }
+    uint64_t sent = 0;
+};
+
+void BM_ListHundredThousandRecordsNoLine(benchmark::State& state) {
+    static AnsweringFossil line;
+    NoWaitClock clock;
+    SetClock(&clock);
+    SetFossilDriver(&line);
+    SetConsoleBackend(nullptr);
+    ResetDoorState();
+    ResetConsole();
+    ConsoleSetWindow(1, 1, kScreenColumns, kScreenRows - 1);
+    DoorState.AnsiOn = 1;
+    DoorState.LocalMode = 0;
+    DoorState.LineCount = 1;
+    DoorState.EmuFore = 15;
+    DoorState.IdleLimitMinutes = 5;
+    DoorState.StatusLineOn = 1;
+    DoorState.StatusNeedsFrame = 1;
+    DoorState.StartHour = 12;
+    DoorState.MinutesAllowed = 32000;
+    DoorState.TimeCheckOn = 1;
+    DoorState.LowTimeLimit = 1;
+    ViewerSettings.OutboundHistoryFile = Text(WriteHistoryFile());
+    ViewerSettings.DateOrder = "D";
+    ViewerSettings.ConnectTimeColumn = "O";
+    line.sent = 0;
+    for (auto _ : state) ShowTraffic(TrafficDirection::Outbound);
+    state.SetItemsProcessed(state.iterations() * kPages);
+    state.counters["bytes_per_page"] =
+        static_cast<double>(line.sent) / static_cast<double>(state.iterations() * kPages);
+    std::remove(ViewerSettings.OutboundHistoryFile.str().c_str());
+    SetFossilDriver(nullptr);
+    SetClock(nullptr);
+}
+BENCHMARK(BM_ListHundredThousandRecordsNoLine)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
