@@ -1,7 +1,7 @@
 #include "viewer/main_sequence.h"
 
-#include "door/output/pipe_writer.h"
 #include "door/output/ansi_control.h"
+#include "door/output/pipe_writer.h"
 #include "door/output/text_utils.h"
 #include "door/setup/door_start.h"
 #include "door/setup/door_state.h"
