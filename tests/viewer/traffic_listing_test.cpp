@@ -12,6 +12,16 @@ constexpr int kEndPromptColumn = 29;
 constexpr int kPagePromptColumn = 33;
 const std::string kSpinnerFirst = "\xB3";
 
+// Whether this process holds a descriptor on the file (by its name in the current directory).
+bool IsOpen(const std::string& name) {
+    const auto target = std::filesystem::current_path() / name;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == target) return true;
+    }
+    return false;
+}
+
 class TrafficListingTest : public ViewerTest {
   protected:
     void SetUp() override {
@@ -77,6 +87,7 @@ TEST_F(TrafficListingTest, NineRecordsFillOnePageAndEndWithTheEndPrompt) {
     EXPECT_EQ(line.sent.find("ext"), std::string::npos);
     EXPECT_EQ(LastKey, 'X');  // the end prompt does not keep its key
     EXPECT_TRUE(line.incoming.empty());
+    EXPECT_FALSE(IsOpen("out.his"));
 }
 
 TEST_F(TrafficListingTest, TenRecordsGoOnToASecondPageAfterAnyKeyButQ) {
@@ -105,15 +116,17 @@ TEST_F(TrafficListingTest, TenRecordsGoOnToASecondPageAfterAnyKeyButQ) {
 TEST_F(TrafficListingTest, QAtThePagePromptClosesTheListingAndDrawsTheMenu) {
     WriteHistory("out.his", HeaderAnd(20));
     CallerTypes("nq");
+    std::vector<bool> open_at_prompt;
+    spinner_clock.on_wait = [&](std::size_t) { open_at_prompt.push_back(IsOpen("out.his")); };
     ShowTraffic(TrafficDirection::Outbound);
+    EXPECT_EQ(open_at_prompt, (std::vector<bool>{true, true}));
 
     EXPECT_EQ(LastKey, 'q');
     EXPECT_EQ(spinner_clock.waits.size(), 2u);
     EXPECT_NE(ScreenRow(20).find("Make your selection please:"), std::string::npos);
     // Two headings and one menu; the listing drew the menu itself.
     EXPECT_EQ(Count(line.sent, "\x1B[2J"), 3u);
-    // The file is closed: it can be removed and listed again from the start.
-    EXPECT_EQ(std::remove("out.his"), 0);
+    EXPECT_FALSE(IsOpen("out.his"));
 }
 
 TEST_F(TrafficListingTest, MissingInboundFileLeavesOnlyTheHeading) {
