@@ -207,21 +207,28 @@ bool RecordFile::OpenRead(std::string_view dos_name, std::size_t record_size) {
     file_ = OpenForReading(dos_name);
     record_size_ = record_size;
     name_ = std::string(dos_name);
+    position_ = 0;
+    known_size_ = 0;
     return file_ != nullptr;
 }
 
 bool RecordFile::AtEnd() {
     if (file_ == nullptr) return true;
+    // The size is asked again only when the known size says the end is near, so that a
+    // listing costs no system call per record and still sees records a mailer appends.
+    if (known_size_ - position_ >= static_cast<off_t>(record_size_)) return false;
     struct stat st;
     if (fstat(fileno(file_), &st) != 0) ReadFailed(name_);
-    long position = std::ftell(file_);
-    if (position < 0) ReadFailed(name_);
-    return st.st_size - position < static_cast<off_t>(record_size_);
+    known_size_ = st.st_size;
+    return known_size_ - position_ < static_cast<off_t>(record_size_);
 }
 
 void RecordFile::Read(uint8_t* record) {
     if (file_ == nullptr) return;
-    if (std::fread(record, 1, record_size_, file_) == record_size_) return;
+    if (std::fread(record, 1, record_size_, file_) == record_size_) {
+        position_ += static_cast<off_t>(record_size_);
+        return;
+    }
     if (std::ferror(file_)) ReadFailed(name_);
     RunError(kDosDiskReadError, name_);  // read past the end of the file
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 #include "platform/text.h"
 
 // Maps a DOS name to a Linux path: "\" is a separator; a drive letter ("C:") maps to the
@@ -54,4 +56,6 @@ private:
     std::FILE* file_ = nullptr;
     std::size_t record_size_ = 0;
     std::string name_;
+    off_t position_ = 0;    // bytes read so far
+    off_t known_size_ = 0;  // the file's size when last asked
 };
