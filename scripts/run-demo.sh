@@ -6,4 +6,4 @@ scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)" --target quorbel
 cd demo
-exec ../build/quorbel /L "$@"
+exec ../build/quorbel "$@"
