@@ -253,10 +253,10 @@ void TerminalBackend::ArmTimer(uint32_t ms) {
     uint64_t expirations = 0;
     while (read(timer_fd_, &expirations, sizeof expirations) > 0) {
     }
-    itimerspec spec{};
-    spec.it_value.tv_sec = ms / 1000;
-    spec.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    timerfd_settime(timer_fd_, 0, &spec, nullptr);
+    itimerspec due{};
+    due.it_value.tv_sec = ms / 1000;
+    due.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    timerfd_settime(timer_fd_, 0, &due, nullptr);
 }
 
 // The terminal has hung up or failed: the door goes on for its caller in memory only.
