@@ -53,6 +53,7 @@ void ExtendedKey(uint8_t scan, Wait& wait) {
         wait.done = true;
     } else if (scan == kScanAltH) {
         // The key keeps the scan code; the carrier watch ends the call once the modem drops.
+        wait.key = scan;
         FossilLowerDtr();
         ConsoleDelay(kHangUpDelayMs);
     } else {

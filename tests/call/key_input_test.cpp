@@ -164,6 +164,16 @@ TEST_F(KeyInputTest, AltHInLocalModePausesASecondAndTheWaitGoesOn) {
     EXPECT_EQ(clock.sleeps, (std::vector<uint32_t>{1000}));
 }
 
+TEST_F(KeyInputTest, AltHInThePassOfACallersKeyReturnsItsScanCode) {
+    // The local key replaces the caller's byte; Alt-H keeps its scan code as the key.
+    line.drop_carrier_on_dtr = false;
+    line.incoming = {'x'};
+    TypeExtended(kScanAltH);
+    EXPECT_EQ(DoorGetKey(), kScanAltH);
+    EXPECT_EQ(DoorState.KeyFromRemote, 1);
+    EXPECT_TRUE(line.dtr_lowered);
+}
+
 TEST_F(KeyInputTest, TheThousandthPassAcrossCallsReleasesASliceThenRefreshesTheStatusLine) {
     DoorState.LocalMode = 1;
     DoorState.UseInt2FIdle = 1;
