@@ -84,11 +84,10 @@ void DoorWrite(const Text& text) {
     std::size_t p = 0;
     while (p < bytes.size()) {
         if (bytes[p] != kPipe) {
-            // Plain characters up to the next bar go out as they are, in order.
-            std::size_t bar = bytes.find(kPipe, p);
-            if (bar == std::string_view::npos) bar = bytes.size();
-            SendBytes(bytes.substr(p, bar - p));
-            p = bar;
+            // Each plain character goes to both sides on its own, so anything the local
+            // copy answers the caller (a cursor report) follows that very character.
+            SendBytes(bytes.substr(p, 1));
+            ++p;
             continue;
         }
         std::string_view code = bytes.substr(p + 1, 2);  // two, one or none at the end

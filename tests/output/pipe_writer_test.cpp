@@ -60,6 +60,9 @@ TEST_F(PipeWriterTest, WriteCarriesOutPipeCodes) {
         {"x|7", "x\x1B[0;37m", "x", 7, 0},
         {"x|C", "x|C", "x|C", 7, 0},
         {"", "", "", 7, 0},
+        // Each character is its own DoorSend: the emulator's answer to a cursor query in
+        // the text reaches the caller right behind the query's last byte.
+        {"a\x1B[6nb", "a\x1B[6n\x1B[1;2Rb", "ab", 7, 0},
     };
     for (const WriteCase& c : cases) {
         StartAgain();
