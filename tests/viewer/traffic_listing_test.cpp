@@ -260,6 +260,25 @@ TEST_F(TrafficListingTest, ConnectTimeColumnShapesHeadingAndRows) {
     }
 }
 
+// The caller's bytes for one connection, in the listing's order of writes: each field's
+// cursor placement, colour codes and numbers, and the background put back after each text.
+TEST_F(TrafficListingTest, OneConnectionReachesTheCallerInItsOrderOfWrites) {
+    WriteHistory("out.his", HeaderAnd(1));
+    CallerTypes("x");
+    ShowTraffic(TrafficDirection::Outbound);
+    const std::string white = "\x1B[1;37m", yellow = "\x1B[1;33m", blue = "\x1B[1;34m",
+                      light_red = "\x1B[1;31m";
+    const std::string expected =
+        "\x1B[5;1H\x1B[1;35mSystem 1\x1B[40m"
+        "\x1B[6;1H\x1B[1;36mPlace 1\x1B[40m" +
+        yellow + "\x1B[5;29H1" + white + "/" + yellow + "9" + white + "/" + yellow + "1997" +
+        "\x1B[6;29H" + blue + "9" + white + ":" + blue + "5" + white + ":" + blue + "3" +
+        light_red + "\x1B[5;42H2" + white + ":" + light_red + "280" + white + "/" + light_red +
+        "1" + white + "." + light_red + "0" + "\x1B[6;42H\x1B[1;32m101" +
+        "\x1B[0;31m\x1B[5;60H1000\x1B[5;70H10" + yellow + "\r\n";
+    EXPECT_NE(line.sent.find(expected), std::string::npos) << line.sent;
+}
+
 TEST_F(TrafficListingTest, ColoursOfTheFields) {
     WriteHistory("out.his", HeaderAnd(1));
     CallerTypes("x");
