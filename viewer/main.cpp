@@ -1,4 +1,6 @@
 #include "platform/program.h"
 #include "viewer/main_sequence.h"
 
-int main(int argc, char** argv) { return RunProgram(argc, argv, QuorbelMain); }
+int main(int argc, char** argv) {
+    return RunProgram(argc, argv, QuorbelMain);
+}

@@ -2,4 +2,6 @@
 
 DoorStateRecord DoorState;
 
-void ResetDoorState() { DoorState = DoorStateRecord{}; }
+void ResetDoorState() {
+    DoorState = DoorStateRecord{};
+}
