@@ -11,7 +11,8 @@ int exit_code = 0;
 bool running_chain = false;
 
 // Runs each installed procedure once, last installed first. A procedure that halts
-// has set the new exit code; the chain goes on with the next one.
+// has set the new exit code; the chain goes on with the next one, also after a procedure
+// that failed, so that the line and the terminal are always put back.
 void RunExitChain() {
     struct ChainRunning {
         ChainRunning() { running_chain = true; }
@@ -22,7 +23,7 @@ void RunExitChain() {
         head = nullptr;  // a procedure puts back the previous head itself
         try {
             procedure();
-        } catch (const ProgramHalt&) {
+        } catch (...) {
         }
     }
 }

@@ -49,8 +49,8 @@ ConsoleBackend* ChooseDefault() {
 }
 
 // DOOR_CONSOLE: unset or empty, the terminal on standard input/output when both are
-// terminals and no caller's line uses them; "none", memory only; otherwise a terminal device to draw on and read keys
-// from (memory only when it cannot be opened).
+// terminals and no caller's line uses them; "none", memory only; otherwise a terminal device to
+// draw on and read keys from (memory only when it cannot be opened).
 ConsoleBackend* ChooseBackend() {
     const char* choice = std::getenv("DOOR_CONSOLE");
     if (choice == nullptr || choice[0] == '\0') return ChooseDefault();
@@ -65,11 +65,6 @@ void RestoreConsoleOnExit() {
     GetConsoleBackend().Restore();
 }
 
-void ReportUnexpected(const char* what) {
-    GetConsoleBackend().Restore();
-    std::fprintf(stderr, "quorbel: unexpected failure: %s\n", what);
-}
-
 }  // namespace
 
 int RunProgram(int argc, char** argv, void (*body)()) {
@@ -77,15 +72,22 @@ int RunProgram(int argc, char** argv, void (*body)()) {
     InstallSignalHandlers();
     SetConsoleBackend(ChooseBackend());
     SetExitProc(RestoreConsoleOnExit);
+    std::string failure = "unknown exception";
     try {
         body();
         Halt(0);
     } catch (const ProgramHalt& halt) {
         return halt.code;
     } catch (const std::exception& e) {
-        ReportUnexpected(e.what());
+        failure = e.what();
     } catch (...) {
-        ReportUnexpected("unknown exception");
     }
+    // An unexpected failure still ends through the exit chain, so that the caller's line
+    // and the sysop's terminal are put back before the report.
+    try {
+        Halt(kUnexpectedFailureCode);
+    } catch (const ProgramHalt&) {
+    }
+    std::fprintf(stderr, "quorbel: unexpected failure: %s\n", failure.c_str());
     return kUnexpectedFailureCode;
 }

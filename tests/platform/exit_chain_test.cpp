@@ -148,8 +148,10 @@ TEST_F(RunProgramTest, RecordsTheCommandLine) {
 
 TEST_F(RunProgramTest, AnUnexpectedExceptionStillEndsWithACode) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(Run([] { throw std::runtime_error("boom"); }), 255);
+    EXPECT_EQ(Run([] { InstallABC(), throw std::runtime_error("boom"); }), 255);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("boom"), std::string::npos);
+    EXPECT_EQ(ran, "CBA");  // the exit chain still put everything back
+    EXPECT_EQ(GetExitProc(), nullptr);
 }
 
 TEST(CommandLineTest, ParametersAreTextsOfAtMost255Bytes) {
