@@ -13,12 +13,6 @@ constexpr uint8_t kBrightBit = 0x08;
 // Bit 5 of the cursor's start line hides the cursor (video BIOS function 01h).
 constexpr uint8_t kCursorHiddenBit = 0x20;
 
-// A cell that shows nothing but the terminal's usual black.
-bool Blank(Cell cell) {
-    const bool blank_glyph = cell.ch == ' ' || cell.ch == 0x00 || cell.ch == 0xFF;
-    return blank_glyph && ((cell.attr >> 4) & 0x07) == 0;
-}
-
 }  // namespace
 
 void TerminalPainter::Invalidate() {
@@ -99,6 +93,8 @@ void TerminalPainter::SetAttribute(uint8_t attr) {
 }
 
 void TerminalPainter::PlaceCursor(const ScreenState& screen, int rows, int columns) {
+    program_row_ = screen.cursor_y - 1;
+    program_column_ = screen.cursor_x - 1;
     const int visible = (screen.cursor_start & kCursorHiddenBit) == 0 ? 1 : 0;
     if (visible && rows > 0 && columns > 0) {
         const int row = std::clamp(screen.cursor_y - 1, 0, std::min(rows, kScreenRows) - 1);
@@ -112,16 +108,6 @@ void TerminalPainter::PlaceCursor(const ScreenState& screen, int rows, int colum
     }
 }
 
-int TerminalPainter::LastVisibleRow(int rows, int columns) const {
-    if (!drawn_valid_) return -1;
-    for (int row = std::min(rows, kScreenRows) - 1; row >= 0; --row) {
-        for (int column = 0; column < std::min(columns, kScreenColumns); ++column) {
-            if (!Blank(drawn_[row][column])) return row;
-        }
-    }
-    return -1;
-}
-
 std::string TerminalPainter::Finish(int rows, int columns) {
     out_.clear();
     out_ += caps_.sgr0;
@@ -129,13 +115,13 @@ std::string TerminalPainter::Finish(int rows, int columns) {
     out_ += caps_.cnorm;
     pen_ = Pen{};
     cursor_visible_ = 1;
-    if (rows > 0) {
-        const int below = LastVisibleRow(rows, columns) + 1;
-        if (below < rows) {
-            out_ += FormatCap(caps_.cup, below, 0);
+    if (rows > 0 && columns > 0) {
+        const int next = program_column_ == 0 ? program_row_ : program_row_ + 1;
+        if (next < rows) {
+            out_ += FormatCap(caps_.cup, next, 0);
         } else {
             out_ += FormatCap(caps_.cup, rows - 1, 0);
-            out_ += "\r\n";  // the picture fills the terminal: make a line under it
+            out_ += "\r\n";  // the cursor stood on the last line: make a line under it
         }
     }
     row_ = column_ = -1;

@@ -23,8 +23,10 @@ class TerminalPainter {
     void Invalidate();
 
     // The bytes that give the terminal back: attributes and colours off, the normal
-    // cursor, and the cursor at the start of the line below the last row with anything
-    // visible on it (the picture stays).
+    // cursor, and the cursor where the program's cursor stood, as DOS left it for the
+    // next prompt: at the start of its line when it stood in the first column, else at
+    // the start of the next line (a new line when that is below the terminal). The
+    // picture stays.
     std::string Finish(int rows, int columns);
 
   private:
@@ -40,7 +42,6 @@ class TerminalPainter {
     void PutCell(int row, int column, Cell cell, int columns);
     void PlaceCursor(const ScreenState& screen, int rows, int columns);
     bool Skipped(int row, int column, int rows, int columns) const;
-    int LastVisibleRow(int rows, int columns) const;
 
     TerminalCaps caps_;
     std::string out_;
@@ -48,5 +49,6 @@ class TerminalPainter {
     bool drawn_valid_ = false;
     int row_ = -1, column_ = -1;  // the terminal's cursor, -1 when not known
     Pen pen_;
-    int cursor_visible_ = -1;  // 1 shown, 0 hidden, -1 not known
+    int cursor_visible_ = -1;                   // 1 shown, 0 hidden, -1 not known
+    int program_row_ = 0, program_column_ = 0;  // the program's cursor at the last Paint
 };

@@ -154,21 +154,27 @@ TEST(TerminalPainter, InvalidateDrawsEverythingAgain) {
     EXPECT_EQ(Count(painter.Paint(screen, 25, 80), " "), 80 * 25);
 }
 
-TEST(TerminalPainter, FinishResetsAndLeavesTheCursorBelowThePicture) {
+TEST(TerminalPainter, FinishResetsAndLeavesTheCursorWhereTheProgramLeftIt) {
     const std::string reset = "\x1B[0m\x1B[39;49m\x1B[?25h";
     TerminalPainter painter(Caps8());
     ScreenState screen = Blank(0x0F);
-    Put(screen, 10, 9, "help", 0x0F);
+    Put(screen, 1, 25, "status", 0x1F);  // the status line stays on the last row
+    Put(screen, 1, 9, "help", 0x0F);
+    screen.cursor_x = 1, screen.cursor_y = 10;  // after a line end: the prompt goes there
     painter.Paint(screen, 25, 80);
     EXPECT_EQ(painter.Finish(25, 80), reset + "\x1B[10;1H");
 
-    screen.cells[11][40].attr = 0x10;  // a blank on blue is something to see
+    screen.cursor_x = 5, screen.cursor_y = 12;  // inside a line: the next line
     painter.Paint(screen, 25, 80);
     EXPECT_EQ(painter.Finish(25, 80), reset + "\x1B[13;1H");
 
-    Put(screen, 1, 25, "status", 0x1F);  // the last row used: a new line under it
+    screen.cursor_x = 7, screen.cursor_y = 25;  // on the last line: a new line under it
     painter.Paint(screen, 25, 80);
     EXPECT_EQ(painter.Finish(25, 80), reset + "\x1B[25;1H\r\n");
+
+    screen.cursor_x = 1, screen.cursor_y = 10;  // below a smaller terminal
+    painter.Paint(screen, 6, 20);
+    EXPECT_EQ(painter.Finish(6, 20), reset + "\x1B[6;1H\r\n");
 
     TerminalPainter untouched(Caps8());
     EXPECT_EQ(untouched.Finish(25, 80), reset + "\x1B[1;1H");
