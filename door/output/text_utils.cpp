@@ -1,6 +1,6 @@
 #include "door/output/text_utils.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "door/setup/door_state.h"
 
@@ -64,10 +64,14 @@ Text LowerCase(Text text) {
 }
 
 namespace {
-Text NumberToText(long value) {
-    char digits[16];
-    int n = std::snprintf(digits, sizeof digits, "%ld", value);
-    DoorState.NumberText.Assign(std::string_view(digits, static_cast<std::size_t>(n)));
+// Room for a minus sign and the ten digits of the widest 32-bit value.
+constexpr std::size_t kNumberDigits = 11;
+
+Text NumberToText(int32_t value) {
+    char digits[kNumberDigits];
+    const auto result = std::to_chars(digits, digits + kNumberDigits, value);
+    DoorState.NumberText.Assign(
+        std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
     return DoorState.NumberText;
 }
 }  // namespace
