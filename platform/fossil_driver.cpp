@@ -45,15 +45,16 @@ std::optional<LineTarget> TargetOfPort(int port) {
 class LinuxFossil : public FossilDriver {
   public:
     void Interrupt14(FossilRegisters& regs) override {
-        int port = static_cast<int16_t>(regs.dx);
-        FossilRegisters in = regs;
-        regs.ax = 0;  // a port that is not there gives no answer
-        if (port < 0 || port >= kFossilPortCount) return;
-        if (in.ah() == fossil_fn::kInit) {
-            Init(port, regs);
-        } else if (ports_[port] && ports_[port]->IsOpen()) {
-            Call(*ports_[port], in, regs);
+        // Function 01h comes once for every byte the door sends: straight to an open line.
+        const int port = static_cast<int16_t>(regs.dx);
+        if (regs.ah() == fossil_fn::kTransmitWait && port >= 0 && port < kFossilPortCount) {
+            LinePort* line = ports_[port].get();
+            if (line && line->IsOpen()) {
+                regs.ax = line->Transmit(regs.al());
+                return;
+            }
         }
+        OtherCall(regs);
     }
 
     void FlushPending() {
@@ -75,6 +76,20 @@ class LinuxFossil : public FossilDriver {
     }
 
   private:
+    // Every call but a transmit on an open line (which Interrupt14 serves itself); kept
+    // out of line so that the transmit path stays short.
+    [[gnu::noinline]] void OtherCall(FossilRegisters& regs) {
+        const int port = static_cast<int16_t>(regs.dx);
+        const FossilRegisters in = regs;
+        regs.ax = 0;  // a port that is not there gives no answer
+        if (port < 0 || port >= kFossilPortCount) return;
+        if (in.ah() == fossil_fn::kInit) {
+            Init(port, regs);
+        } else if (ports_[port] && ports_[port]->IsOpen()) {
+            Call(*ports_[port], in, regs);
+        }
+    }
+
     // Function 04h: opens the configured line; a second call on an open port only answers.
     void Init(int port, FossilRegisters& regs) {
         if (!ports_[port]) ports_[port] = std::make_unique<LinePort>();
@@ -92,9 +107,6 @@ class LinuxFossil : public FossilDriver {
             case fossil_fn::kSetRate:
                 line.SetSpeed(SpeedFromRateCode(in.al()));
                 regs.ax = line.Status();
-                break;
-            case fossil_fn::kTransmitWait:
-                regs.ax = line.Transmit(in.al());
                 break;
             case fossil_fn::kReceive:
                 regs.ax = line.Receive();
@@ -125,20 +137,24 @@ class LinuxFossil : public FossilDriver {
     std::array<std::unique_ptr<LinePort>, kFossilPortCount> ports_;
 };
 
-LinuxFossil& TheLinuxFossil() {
-    static LinuxFossil driver;
-    return driver;
-}
+// Constant-initialised: ready before any code runs, so reaching it needs no guard, and
+// destroyed only after every object set up while the program ran.
+constinit LinuxFossil linux_driver;
 
-FossilDriver* current = nullptr;
+// The driver in use; asked once for every byte the door sends.
+constinit FossilDriver* current = &linux_driver;
+
+LinuxFossil& TheLinuxFossil() {
+    return linux_driver;
+}
 
 }  // namespace
 
 FossilDriver& GetFossilDriver() {
-    return current ? *current : TheLinuxFossil();
+    return *current;
 }
 void SetFossilDriver(FossilDriver* driver) {
-    current = driver;
+    current = driver ? driver : &linux_driver;
 }
 
 void FossilDriverFlushPending() {

@@ -9,13 +9,6 @@
 
 namespace {
 
-// Line status (AH) and modem status (AL) bits of function 03h.
-constexpr uint8_t kDataReady = 0x01;
-constexpr uint8_t kTransmitRoom = 0x20;   // the transmit buffer has room
-constexpr uint8_t kTransmitEmpty = 0x40;  // the transmit buffer is empty
-constexpr uint8_t kAlwaysSet = 0x08;      // modem status bit 3, set by every FOSSIL
-constexpr uint8_t kCarrier = 0x80;
-
 // A line poll is a system call or two; status calls between polls cost a clock reading.
 constexpr uint64_t kPollIntervalMs = 1;
 // Longest single wait inside functions 01h, 02h and 08h before the hang-up signal is
@@ -58,15 +51,6 @@ void LinePort::Close() {
     transmit_.Clear();
     receive_.Clear();
     carrier_ = false;
-}
-
-uint16_t LinePort::StatusWord() const {
-    uint8_t line = 0;
-    if (!receive_.Empty()) line |= kDataReady;
-    if (transmit_.Size() < kTransmitCapacity) line |= kTransmitRoom;
-    if (transmit_.Empty()) line |= kTransmitEmpty;
-    uint8_t modem = static_cast<uint8_t>(kAlwaysSet | (carrier_ ? kCarrier : 0));
-    return static_cast<uint16_t>(line << 8 | modem);
 }
 
 uint16_t LinePort::Status() {
@@ -113,7 +97,9 @@ void LinePort::Reply(const uint8_t* bytes, size_t n) {
     transmit_.Append(bytes, n);
 }
 
-uint16_t LinePort::Transmit(uint8_t byte) {
+// Function 01h's other cases: no carrier, the first byte into an empty buffer (the stall
+// rule counts from it), a full buffer, a byte the telnet form doubles.
+uint16_t LinePort::TransmitSlow(uint8_t byte) {
     if (!carrier_) return StatusWord();  // nobody to send to: the byte goes nowhere
     size_t needed = telnet_ && byte == TelnetFilter::kIac ? 2 : 1;
     if (transmit_.Size() + needed > kTransmitCapacity) WaitForRoom(needed);

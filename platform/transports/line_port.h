@@ -43,7 +43,19 @@ class LinePort final : private TelnetSink {
     bool IsOpen() const { return stream_.IsOpen(); }
 
     uint16_t Status();  // function 03h: AH line status, AL modem status
-    uint16_t Transmit(uint8_t byte);
+    // Function 01h: queues the byte and answers the status. It comes once for every byte
+    // the door sends, so the usual case is handled here, inline: carrier, output already
+    // queued (the stall rule counts from the first byte), room left after this byte, and
+    // no telnet escape. Its answer is then known but for the receive side.
+    uint16_t Transmit(uint8_t byte) {
+        const size_t queued = transmit_.Size();
+        if (carrier_ && queued != 0 && queued + 1 < kTransmitCapacity &&
+            (!telnet_ || byte != TelnetFilter::kIac)) {
+            transmit_.Push(byte);
+            return static_cast<uint16_t>(kQueuedStatus | (receive_.Empty() ? 0 : kDataReady << 8));
+        }
+        return TransmitSlow(byte);
+    }
     uint16_t Receive();
     void SetSpeed(speed_t speed);
     void SetDtr(bool on);
@@ -57,7 +69,25 @@ class LinePort final : private TelnetSink {
     void Data(const uint8_t* bytes, size_t n) override;
     void Reply(const uint8_t* bytes, size_t n) override;
 
-    uint16_t StatusWord() const;
+    // Line status (AH) and modem status (AL) bits of function 03h.
+    static constexpr uint8_t kDataReady = 0x01;
+    static constexpr uint8_t kTransmitRoom = 0x20;   // the transmit buffer has room
+    static constexpr uint8_t kTransmitEmpty = 0x40;  // the transmit buffer is empty
+    static constexpr uint8_t kAlwaysSet = 0x08;      // modem status bit 3, set by every FOSSIL
+    static constexpr uint8_t kCarrier = 0x80;
+
+    // The status with carrier, output waiting and room for more (as StatusWord gives it).
+    static constexpr uint16_t kQueuedStatus = kTransmitRoom << 8 | kAlwaysSet | kCarrier;
+
+    uint16_t StatusWord() const {
+        uint8_t line = 0;
+        if (!receive_.Empty()) line |= kDataReady;
+        if (transmit_.Size() < kTransmitCapacity) line |= kTransmitRoom;
+        if (transmit_.Empty()) line |= kTransmitEmpty;
+        uint8_t modem = static_cast<uint8_t>(kAlwaysSet | (carrier_ ? kCarrier : 0));
+        return static_cast<uint16_t>(line << 8 | modem);
+    }
+    uint16_t TransmitSlow(uint8_t byte);
     void Poll();
     void TakeInput();
     bool WritePending();

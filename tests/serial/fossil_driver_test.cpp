@@ -24,6 +24,7 @@
 #include "door/setup/door_state.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
+#include "platform/transports/line_port.h"
 
 namespace {
 
@@ -266,6 +267,48 @@ TEST_F(FossilDriverTest, SocketPairCarriesBytesBothWaysUnchanged) {
     EXPECT_NE(fcntl(line.door.fd, F_GETFD), -1);
     EXPECT_EQ(PeerReadFor(line.peer.fd, milliseconds(20)), "");
     EXPECT_EQ(send(line.door.fd, "x", 1, MSG_NOSIGNAL), 1);
+}
+
+// Function 01h answers with the line status (AH) and modem status (AL) after queueing
+// the byte, in each state the transmit buffer and the line can be in.
+TEST_F(FossilDriverTest, TransmitAnswersTheStatusAfterQueueing) {
+    auto transmit = [](uint8_t byte) {
+        FossilRegisters regs;
+        regs.set_ah(0x01);
+        regs.set_al(byte);
+        regs.dx = 0;
+        GetFossilDriver().Interrupt14(regs);
+        return regs.ax;
+    };
+    constexpr uint16_t kRoom = 0x2000, kEmpty = 0x4000, kDataReady = 0x0100;
+    constexpr uint16_t kCarrierAndBit3 = 0x0088, kBit3 = 0x0008;
+    SocketPair line;
+    ASSERT_TRUE(Open(line.Target()));
+
+    EXPECT_EQ(transmit('a'), kRoom | kCarrierAndBit3);  // into an empty buffer
+    EXPECT_EQ(transmit('b'), kRoom | kCarrierAndBit3);  // behind queued output
+    PeerWrite(line.peer.fd, "k");
+    ASSERT_TRUE(WaitFor([] { return FossilCharReady(); }));  // the poll also sent "ab"
+    EXPECT_EQ(transmit('c'), kRoom | kDataReady | kCarrierAndBit3);
+    EXPECT_EQ(transmit('d'), kRoom | kDataReady | kCarrierAndBit3);
+    EXPECT_EQ(Receive(1), "k");
+
+    // The byte that fills the buffer leaves no room; the next one makes room by writing.
+    FossilDriverFlushPending();
+    for (size_t i = 1; i < LinePort::kTransmitCapacity; ++i) {
+        ASSERT_EQ(transmit('x'), kRoom | kCarrierAndBit3) << "byte " << i;
+    }
+    EXPECT_EQ(transmit('y'), kCarrierAndBit3);
+    EXPECT_EQ(transmit('z'), kRoom | kCarrierAndBit3);
+    std::string sent = PeerRead(line.peer.fd, 4 + LinePort::kTransmitCapacity);
+    EXPECT_EQ(sent.substr(0, 4), "abcd");
+    EXPECT_EQ(sent.back(), 'y');
+
+    line.peer.Reset();
+    ASSERT_TRUE(CarrierLost());
+    EXPECT_EQ(transmit('a'), kRoom | kEmpty | kBit3);  // nobody to send to
+    FossilDeinit();
+    EXPECT_EQ(transmit('a'), 0);  // a closed port gives no answer
 }
 
 TEST_F(FossilDriverTest, WakeDescriptorFollowsThePort) {
