@@ -3,7 +3,14 @@
 // waits cost nothing here, as the clock only counts them) and the bytes per write system
 // call on the caller's line. The local screen is kept in memory (no terminal drawing).
 // items_per_second counts pages: CPU microseconds per page = 1e6 / items_per_second.
+//
+// The CPU time is the door thread's own, user and kernel time together. The caller is a
+// second thread here (another process on a real system); its CPU time is not counted, but
+// the kernel work of waking it at each write is, as it is spent inside the door's write
+// system calls. The counters split the door thread's time into user and kernel
+// microseconds per page and give the caller's time apart.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -72,14 +79,28 @@ std::string WriteHistoryFile() {
     return path;
 }
 
-// The caller: reads everything the door sends until the line closes.
-void DrainCaller(int fd, std::atomic<uint64_t>& received) {
+// User and kernel CPU time of the calling thread so far.
+struct ThreadUsage {
+    double user_us = 0, system_us = 0;
+};
+
+ThreadUsage UsageOfThisThread() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    auto us = [](const timeval& t) { return t.tv_sec * 1e6 + static_cast<double>(t.tv_usec); };
+    return {us(usage.ru_utime), us(usage.ru_stime)};
+}
+
+// The caller: reads everything the door sends until the line closes; notes its own CPU
+// time at the end.
+void DrainCaller(int fd, std::atomic<uint64_t>& received, ThreadUsage& usage) {
     char buffer[65536];
     for (;;) {
         ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) return;
+        if (n <= 0) break;
         received += static_cast<uint64_t>(n);
     }
+    usage = UsageOfThisThread();
 }
 
 void BM_ListHundredThousandRecords(benchmark::State& state) {
@@ -90,7 +111,8 @@ void BM_ListHundredThousandRecords(benchmark::State& state) {
     }
     setenv("FOSSIL_COM1", ("fd:" + std::to_string(fds[0])).c_str(), 1);
     std::atomic<uint64_t> received{0};
-    std::thread caller(DrainCaller, fds[1], std::ref(received));
+    ThreadUsage caller_usage;
+    std::thread caller(DrainCaller, fds[1], std::ref(received), std::ref(caller_usage));
 
     NoWaitClock clock;
     SetClock(&clock);
@@ -123,6 +145,7 @@ void BM_ListHundredThousandRecords(benchmark::State& state) {
     const std::string keys = std::string(kPages - 1, 'N') + "\r";
 
     FossilLineStats before = GetFossilLineStats(0);
+    const ThreadUsage door_before = UsageOfThisThread();
     for (auto _ : state) {
         state.PauseTiming();
         // The caller's answers, all there before the first prompt.
@@ -134,18 +157,26 @@ void BM_ListHundredThousandRecords(benchmark::State& state) {
         ShowTraffic(TrafficDirection::Outbound);
     }
     FossilDriverFlushPending();
+    const ThreadUsage door_after = UsageOfThisThread();
     FossilLineStats after = GetFossilLineStats(0);
 
+    const double pages = static_cast<double>(state.iterations() * kPages);
     uint64_t writes = after.writes - before.writes;
     uint64_t bytes = after.bytes_written - before.bytes_written;
     state.SetItemsProcessed(state.iterations() * kPages);  // items: pages
-    state.counters["writes_per_page"] = static_cast<double>(writes) / (state.iterations() * kPages);
+    state.counters["writes_per_page"] = static_cast<double>(writes) / pages;
     state.counters["bytes_per_write"] = writes ? static_cast<double>(bytes) / writes : 0.0;
-    state.counters["bytes_per_page"] = static_cast<double>(bytes) / (state.iterations() * kPages);
+    state.counters["bytes_per_page"] = static_cast<double>(bytes) / pages;
+    state.counters["reads_per_page"] = static_cast<double>(after.reads - before.reads) / pages;
+    state.counters["door_user_us_per_page"] = (door_after.user_us - door_before.user_us) / pages;
+    state.counters["door_kernel_us_per_page"] =
+        (door_after.system_us - door_before.system_us) / pages;
 
     FossilDeinit();
     shutdown(fds[0], SHUT_RDWR);  // the caller sees the line close
     caller.join();
+    // The caller's whole run; it does nothing but wait before the first page.
+    state.counters["caller_us_per_page"] = (caller_usage.user_us + caller_usage.system_us) / pages;
     close(fds[0]);
     close(fds[1]);
     std::remove(ViewerSettings.OutboundHistoryFile.str().c_str());
