@@ -9,7 +9,7 @@ struct TimeOfDay {
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual TimeOfDay Now() = 0;
     virtual uint64_t MonotonicMs() = 0;

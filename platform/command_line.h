@@ -6,7 +6,7 @@
 
 #include "platform/text.h"
 
-void SetCommandLine(int argc, char** argv);  // argv[0] is the program
+void SetCommandLine(int argc, char** argv);                       // argv[0] is the program
 void SetCommandLine(const std::vector<std::string>& parameters);  // parameters only (tests)
 int ParamCount();
 Text ParamStr(int index);  // 1-based; empty when there is no such parameter

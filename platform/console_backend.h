@@ -7,7 +7,7 @@
 #include "platform/screen.h"
 
 class ConsoleBackend {
-public:
+  public:
     virtual ~ConsoleBackend() = default;
     // Shows the video memory (only what changed since the last call).
     virtual void Present(const ScreenState& screen) = 0;

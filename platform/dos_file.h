@@ -2,13 +2,13 @@
 // read by lines, files of fixed-size records.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
-
-#include <sys/types.h>
 
 #include "platform/text.h"
 
@@ -21,7 +21,7 @@ std::string MapDosPath(std::string_view dos_name);
 // 255 bytes keeps its first 255 and the rest of it is passed over; a line the file does
 // not have reads as empty. A read error after a successful open is a run-time error stop.
 class TextFile {
-public:
+  public:
     TextFile() = default;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
@@ -32,14 +32,14 @@ public:
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     std::string name_;
 };
 
 // A file of fixed-size records, opened for reading only and read from start to end.
 class RecordFile {
-public:
+  public:
     RecordFile() = default;
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
@@ -52,7 +52,7 @@ public:
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     std::size_t record_size_ = 0;
     std::string name_;

@@ -10,7 +10,7 @@ struct KeyStroke {
 };
 
 class KeyBuffer {
-public:
+  public:
     // The BIOS buffer holds 15 keys; a key typed into a full buffer is lost (and beeps on a PC).
     static constexpr int kCapacity = 15;
     bool Push(KeyStroke key);
@@ -18,7 +18,7 @@ public:
     KeyStroke Pop();  // only when not Empty()
     void Clear() { head_ = count_ = 0; }
 
-private:
+  private:
     KeyStroke keys_[kCapacity] = {};
     int head_ = 0;
     int count_ = 0;

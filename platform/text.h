@@ -8,12 +8,12 @@
 #include <string_view>
 
 class Text {
-public:
+  public:
     static constexpr std::size_t kCapacity = 255;
 
     Text() = default;
     Text(const char* s) : Text(std::string_view(s)) {}  // NOLINT: texts are written as literals
-    Text(std::string_view s) { Assign(s); }              // NOLINT
+    Text(std::string_view s) { Assign(s); }             // NOLINT
     explicit Text(const std::string& s) : Text(std::string_view(s)) {}
 
     void Assign(std::string_view s) {
@@ -62,12 +62,20 @@ public:
     friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
     friend bool operator==(const Text& a, const char* b) { return a.view() == std::string_view(b); }
 
-private:
+  private:
     uint8_t length_ = 0;
     char bytes_[kCapacity] = {};
 };
 
-inline Text operator+(Text a, std::string_view b) { return a.Append(b); }
-inline Text operator+(Text a, const Text& b) { return a.Append(b.view()); }
-inline Text operator+(Text a, const char* b) { return a.Append(std::string_view(b)); }
-inline Text operator+(Text a, char b) { return a.Append(b); }
+inline Text operator+(Text a, std::string_view b) {
+    return a.Append(b);
+}
+inline Text operator+(Text a, const Text& b) {
+    return a.Append(b.view());
+}
+inline Text operator+(Text a, const char* b) {
+    return a.Append(std::string_view(b));
+}
+inline Text operator+(Text a, char b) {
+    return a.Append(b);
+}

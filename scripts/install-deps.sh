@@ -11,6 +11,7 @@ packages=(
   faketime                # fast clock in end-to-end tests of time limits
   telnet                  # a real telnet client as a peer in tests
   clang libclang-rt-dev   # libFuzzer
+  clang-format
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -31,7 +31,9 @@ Text TrimRight(Text text) {
     return text;
 }
 
-Text Trim(Text text) { return TrimRight(TrimLeft(text)); }
+Text Trim(Text text) {
+    return TrimRight(TrimLeft(text));
+}
 
 uint8_t VisibleLength(const Text& text) {
     // Every bar counts as the start of a three-character pipe code; the count wraps at 256.
@@ -76,6 +78,12 @@ Text NumberToText(int32_t value) {
 }
 }  // namespace
 
-Text IntToText(int16_t value) { return NumberToText(value); }
-Text IntToText(uint16_t value) { return NumberToText(value); }
-Text IntToText(int32_t value) { return NumberToText(value); }
+Text IntToText(int16_t value) {
+    return NumberToText(value);
+}
+Text IntToText(uint16_t value) {
+    return NumberToText(value);
+}
+Text IntToText(int32_t value) {
+    return NumberToText(value);
+}

@@ -18,19 +18,29 @@ FossilRegisters Call(uint8_t function, FossilRegisters regs = {}) {
 // Function 00h rate codes: rate in bits 7-5, 00011b (8 data bits, no parity, 1 stop bit).
 uint8_t RateCode(uint16_t rate) {
     switch (rate) {
-        case 300: return 0x43;
-        case 600: return 0x63;
-        case 1200: return 0x83;
-        case 2400: return 0xA3;
-        case 4800: return 0xC3;
-        case 9600: return 0xE3;
-        case 19200: return 0x03;
-        default: return 0x23;  // 38400
+        case 300:
+            return 0x43;
+        case 600:
+            return 0x63;
+        case 1200:
+            return 0x83;
+        case 2400:
+            return 0xA3;
+        case 4800:
+            return 0xC3;
+        case 9600:
+            return 0xE3;
+        case 19200:
+            return 0x03;
+        default:
+            return 0x23;  // 38400
     }
 }
 
 // Function 03h: AH line status, AL modem status.
-FossilRegisters Status() { return Call(fossil_fn::kStatus); }
+FossilRegisters Status() {
+    return Call(fossil_fn::kStatus);
+}
 
 }  // namespace
 
@@ -92,6 +102,12 @@ void FossilLowerDtr() {
     Call(fossil_fn::kDtr, regs);
 }
 
-void FossilFlushOutput() { Call(fossil_fn::kFlushOutput); }
-void FossilPurgeOutput() { Call(fossil_fn::kPurgeOutput); }
-void FossilDeinit() { Call(fossil_fn::kDeinit); }
+void FossilFlushOutput() {
+    Call(fossil_fn::kFlushOutput);
+}
+void FossilPurgeOutput() {
+    Call(fossil_fn::kPurgeOutput);
+}
+void FossilDeinit() {
+    Call(fossil_fn::kDeinit);
+}

@@ -59,9 +59,9 @@ TEST_F(FossilLayerTest, WrongSignatureFailsWithoutRateCall) {
 }
 
 struct RateCase {
-    uint32_t rate;        // as the caller's line runs
-    uint8_t function;     // 00h or 1Eh
-    uint8_t code;         // AL for 00h, CL for 1Eh
+    uint32_t rate;     // as the caller's line runs
+    uint8_t function;  // 00h or 1Eh
+    uint8_t code;      // AL for 00h, CL for 1Eh
 };
 
 class FossilRateTest : public DoorTest, public ::testing::WithParamInterface<RateCase> {};
@@ -85,17 +85,17 @@ TEST_P(FossilRateTest, InitChoosesTheRateCall) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, FossilRateTest,
-    ::testing::Values(RateCase{300, 0x00, 0x43}, RateCase{600, 0x00, 0x63},
-                      RateCase{1200, 0x00, 0x83}, RateCase{2400, 0x00, 0xA3},
-                      RateCase{4800, 0x00, 0xC3}, RateCase{9600, 0x00, 0xE3},
-                      RateCase{19200, 0x00, 0x03}, RateCase{38400, 0x00, 0x23},
-                      RateCase{0, 0x00, 0x23}, RateCase{14400, 0x00, 0x23},
-                      RateCase{57600, 0x1E, 0x82}, RateCase{115200, 0x1E, 0x84},
-                      RateCase{40000, 0x1E, 0x84},
-                      // 65536 + 2400: its low 16 bits are 2400
-                      RateCase{67936, 0x00, 0xA3}));
+INSTANTIATE_TEST_SUITE_P(Rates, FossilRateTest,
+                         ::testing::Values(RateCase{300, 0x00, 0x43}, RateCase{600, 0x00, 0x63},
+                                           RateCase{1200, 0x00, 0x83}, RateCase{2400, 0x00, 0xA3},
+                                           RateCase{4800, 0x00, 0xC3}, RateCase{9600, 0x00, 0xE3},
+                                           RateCase{19200, 0x00, 0x03}, RateCase{38400, 0x00, 0x23},
+                                           RateCase{0, 0x00, 0x23}, RateCase{14400, 0x00, 0x23},
+                                           RateCase{57600, 0x1E, 0x82},
+                                           RateCase{115200, 0x1E, 0x84},
+                                           RateCase{40000, 0x1E, 0x84},
+                                           // 65536 + 2400: its low 16 bits are 2400
+                                           RateCase{67936, 0x00, 0xA3}));
 
 TEST_F(FossilLayerTest, ControlCalls) {
     DoorState.ComPort = 3;

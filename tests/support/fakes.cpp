@@ -39,7 +39,9 @@ void FakeClock::SetTime(int hour, int minute, int second, int hundredths) {
              static_cast<uint64_t>(hundredths) * 10;
 }
 
-void FakeClock::Advance(uint64_t ms) { now_ms += ms; }
+void FakeClock::Advance(uint64_t ms) {
+    now_ms += ms;
+}
 
 void RecordingFossil::Interrupt14(FossilRegisters& regs) {
     calls.push_back(regs);
@@ -120,7 +122,9 @@ std::string ScreenRow(int row) {
     return text;
 }
 
-uint8_t AttrAt(int column, int row) { return VideoCell(column, row).attr; }
+uint8_t AttrAt(int column, int row) {
+    return VideoCell(column, row).attr;
+}
 
 void TypeKeys(const std::string& keys) {
     for (char c : keys) {
@@ -128,4 +132,6 @@ void TypeKeys(const std::string& keys) {
     }
 }
 
-void TypeExtended(uint8_t scan) { TheKeyBuffer().Push(KeyStroke{0, scan}); }
+void TypeExtended(uint8_t scan) {
+    TheKeyBuffer().Push(KeyStroke{0, scan});
+}

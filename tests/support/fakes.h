@@ -16,7 +16,7 @@
 // A clock that moves only when told to, or by auto_advance_ms on every reading
 // (so that a loop that never sleeps still reaches its time limits).
 class FakeClock : public Clock {
-public:
+  public:
     TimeOfDay Now() override;
     uint64_t MonotonicMs() override;
     void Sleep(uint32_t ms, bool wake_on_input) override;
@@ -32,13 +32,13 @@ public:
 
 // A FOSSIL driver that records every call with its registers and plays a caller.
 class RecordingFossil : public FossilDriver {
-public:
+  public:
     void Interrupt14(FossilRegisters& regs) override;
 
     // The calls made, registers as passed in (before the answer was filled in).
     std::vector<FossilRegisters> calls;
-    std::string sent;                 // bytes given to function 01h, in order
-    std::deque<uint8_t> incoming;     // bytes the caller "typed"
+    std::string sent;              // bytes given to function 01h, in order
+    std::deque<uint8_t> incoming;  // bytes the caller "typed"
     bool carrier = true;
     uint16_t init_answer = 0x1954;
     bool dtr_lowered = false;
@@ -52,7 +52,7 @@ public:
 // Resets DoorState, the console, the key buffer, the exit chain and the command line, and
 // installs a FakeClock and a RecordingFossil; takes them out again afterwards.
 class DoorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -69,13 +69,12 @@ void TypeKeys(const std::string& keys);
 void TypeExtended(uint8_t scan);
 
 // Runs a statement that must end the program; checks its exit code.
-#define EXPECT_HALT(statement, expected_code)                              \
-    do {                                                                   \
-        try {                                                              \
-            statement;                                                     \
-            ADD_FAILURE() << "expected the program to end with code "      \
-                          << (expected_code);                              \
-        } catch (const ProgramHalt& halt_) {                               \
-            EXPECT_EQ(halt_.code, (expected_code));                        \
-        }                                                                  \
+#define EXPECT_HALT(statement, expected_code)                                             \
+    do {                                                                                  \
+        try {                                                                             \
+            statement;                                                                    \
+            ADD_FAILURE() << "expected the program to end with code " << (expected_code); \
+        } catch (const ProgramHalt& halt_) {                                              \
+            EXPECT_EQ(halt_.code, (expected_code));                                       \
+        }                                                                                 \
     } while (0)
