@@ -17,6 +17,7 @@
 namespace {
 
 using e2e::DoorProcess;
+using e2e::DosLines;
 using e2e::LaunchOptions;
 
 constexpr int kTimeoutMs = 10000;
@@ -29,12 +30,6 @@ constexpr const char* kAltH =
     "\x1B"
     "h";
 constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-
-std::string DosLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& line : lines) text += line + "\r\n";
-    return text;
-}
 
 // The other end of the caller's line.
 class Caller {

@@ -10,13 +10,9 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 10000;
+using e2e::DosLines;
 
-std::string DosLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& line : lines) text += line + "\r\n";
-    return text;
-}
+constexpr int kTimeoutMs = 10000;
 
 TEST(CallerOnStdio, TheCallersTerminalGetsTheDoorButNotTheSysopsScreen) {
     e2e::TempDir dir;

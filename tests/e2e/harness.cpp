@@ -146,6 +146,12 @@ std::string QuorbelBinary() {
     return std::string(dir != nullptr && dir[0] != '\0' ? dir : "./build") + "/quorbel";
 }
 
+std::string DosLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
 bool SameTermios(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&

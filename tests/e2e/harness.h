@@ -58,6 +58,9 @@ struct Colours {
     friend bool operator==(const Colours&, const Colours&) = default;
 };
 
+// A DOS text file's bytes: each line followed by CR LF, as BBS packages write them.
+std::string DosLines(const std::vector<std::string>& lines);
+
 bool SameTermios(const termios& a, const termios& b);
 std::string DescribeTermios(const termios& t);
 

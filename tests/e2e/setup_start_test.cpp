@@ -18,18 +18,13 @@ namespace {
 
 using e2e::Colours;
 using e2e::DoorProcess;
+using e2e::DosLines;
 using e2e::LaunchOptions;
 
 constexpr int kTimeoutMs = 10000;
 constexpr int kYellow = 14, kMagenta = 5, kLightRed = 12;
 // The caller's first bytes when the caller has ANSI: yellow, then a black background.
 const std::string kYellowOnBlack = "\x1B[1;33m\x1B[40m";
-
-std::string DosLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& line : lines) text += line + "\r\n";
-    return text;
-}
 
 std::string Config(const std::string& drop_file_kind, const std::string& rate = "38400") {
     return DosLines({"Quorbel Test BBS", "Sam Sysop", drop_file_kind, rate});

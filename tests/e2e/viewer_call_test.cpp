@@ -25,18 +25,13 @@ namespace {
 
 using e2e::Colours;
 using e2e::DoorProcess;
+using e2e::DosLines;
 using e2e::LaunchOptions;
 
 constexpr int kTimeoutMs = 10000;
 const std::string kRule(76, '\xC4');
 constexpr const char* kMenuPrompt = "Make your selection please: ";
 constexpr const char* kPagePrompt = "(N)ext  / (Q)uit:";
-
-std::string DosLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& line : lines) text += line + "\r\n";
-    return text;
-}
 
 // One 102-byte history record, little-endian, as the mailers write them.
 struct Connection {
