@@ -103,20 +103,11 @@ void DrainCaller(int fd, std::atomic<uint64_t>& received, ThreadUsage& usage) {
     usage = UsageOfThisThread();
 }
 
-void BM_ListHundredThousandRecords(benchmark::State& state) {
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
-        state.SkipWithError("socketpair failed");
-        return;
-    }
-    setenv("FOSSIL_COM1", ("fd:" + std::to_string(fds[0])).c_str(), 1);
-    std::atomic<uint64_t> received{0};
-    ThreadUsage caller_usage;
-    std::thread caller(DrainCaller, fds[1], std::ref(received), std::ref(caller_usage));
-
-    NoWaitClock clock;
+// A remote caller with ANSI on the given driver (nullptr: the Linux driver), a clock whose
+// waits cost nothing, and the viewer set to list the benchmark's outbound history file.
+void PrepareCall(NoWaitClock& clock, FossilDriver* driver) {
     SetClock(&clock);
-    SetFossilDriver(nullptr);
+    SetFossilDriver(driver);
     SetConsoleBackend(nullptr);
     ResetDoorState();
     ResetConsole();
@@ -135,13 +126,29 @@ void BM_ListHundredThousandRecords(benchmark::State& state) {
     DoorState.TimeCheckOn = 1;
     DoorState.LowTimeLimit = 1;
     DoorState.UserName = "Bench Caller";
-    if (!FossilInit()) {
-        state.SkipWithError("FOSSIL port did not open");
-        return;
-    }
     ViewerSettings.OutboundHistoryFile = Text(WriteHistoryFile());
     ViewerSettings.DateOrder = "D";
     ViewerSettings.ConnectTimeColumn = "O";
+}
+
+void BM_ListHundredThousandRecords(benchmark::State& state) {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+        state.SkipWithError("socketpair failed");
+        return;
+    }
+    setenv("FOSSIL_COM1", ("fd:" + std::to_string(fds[0])).c_str(), 1);
+    std::atomic<uint64_t> received{0};
+    ThreadUsage caller_usage;
+    std::thread caller(DrainCaller, fds[1], std::ref(received), std::ref(caller_usage));
+
+    NoWaitClock clock;
+    PrepareCall(clock, nullptr);
+    if (!FossilInit()) {
+        std::remove(ViewerSettings.OutboundHistoryFile.str().c_str());
+        state.SkipWithError("FOSSIL port did not open");
+        return;
+    }
     const std::string keys = std::string(kPages - 1, 'N') + "\r";
 
     FossilLineStats before = GetFossilLineStats(0);
@@ -213,26 +220,7 @@ class AnsweringFossil : public FossilDriver {
 void BM_ListHundredThousandRecordsNoLine(benchmark::State& state) {
     static AnsweringFossil line;
     NoWaitClock clock;
-    SetClock(&clock);
-    SetFossilDriver(&line);
-    SetConsoleBackend(nullptr);
-    ResetDoorState();
-    ResetConsole();
-    ConsoleSetWindow(1, 1, kScreenColumns, kScreenRows - 1);
-    DoorState.AnsiOn = 1;
-    DoorState.LocalMode = 0;
-    DoorState.LineCount = 1;
-    DoorState.EmuFore = 15;
-    DoorState.IdleLimitMinutes = 5;
-    DoorState.StatusLineOn = 1;
-    DoorState.StatusNeedsFrame = 1;
-    DoorState.StartHour = 12;
-    DoorState.MinutesAllowed = 32000;
-    DoorState.TimeCheckOn = 1;
-    DoorState.LowTimeLimit = 1;
-    ViewerSettings.OutboundHistoryFile = Text(WriteHistoryFile());
-    ViewerSettings.DateOrder = "D";
-    ViewerSettings.ConnectTimeColumn = "O";
+    PrepareCall(clock, &line);
     line.sent = 0;
     for (auto _ : state) ShowTraffic(TrafficDirection::Outbound);
     state.SetItemsProcessed(state.iterations() * kPages);
