@@ -109,7 +109,6 @@ class CallHandling : public ::testing::Test {
         options.fds = {{sv[1], 3}};
         options.env = std::move(env);
         options.env.push_back({"FOSSIL_COM1", "fd:3"});
-        options.rows = 26;  // room for the line end at exit below the door's 25 rows
         door_ = std::make_unique<DoorProcess>(options);
         close(sv[1]);
         ASSERT_TRUE(door_->WaitForText(DoorProcess::kAnyRow, kMenuPrompt, kTimeoutMs))

@@ -238,9 +238,6 @@ TEST(SetupStart, ADropFileWithNoMinutesEndsAtOnce) {
     options.working_dir = dir.Path();
     options.fds = {{sv[1], 3}};
     options.env = {{"FOSSIL_COM1", "fd:3"}};
-    // One row more than the door's screen: the line end that leaves the shell's prompt
-    // below the picture at exit then does not scroll the message on row 1 away.
-    options.rows = 26;
     DoorProcess door(options);
     close(sv[1]);
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);

@@ -290,7 +290,6 @@ class TypicalCall : public ::testing::Test {
         options.args = {"/N2"};
         options.fds = {{sv[1], 3}};
         options.env = {{"FOSSIL_COM1", "fd:3"}};
-        options.rows = 26;  // room for the line end at exit below the door's 25 rows
         door_ = std::make_unique<DoorProcess>(options);
         close(sv[1]);
     }
@@ -362,7 +361,6 @@ TEST(ViewerDemo, LocalRunShowsTheDemoTraffic) {
     LaunchOptions options;
     options.working_dir = std::string(source != nullptr ? source : ".") + "/demo";
     options.args = {"/L"};
-    options.rows = 26;
     DoorProcess door(options);
     ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "Enter your name", kTimeoutMs))
         << door.ScreenText();
