@@ -13,7 +13,7 @@
 
 #include "door/serial/fossil.h"
 #include "door/setup/door_state.h"
-#include "platform/fossil_driver.h"
+#include "platform/line/fossil_driver.h"
 
 namespace {
 

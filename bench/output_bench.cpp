@@ -9,10 +9,10 @@
 #include "door/output/ansi_emulator.h"
 #include "door/output/pipe_writer.h"
 #include "door/setup/door_state.h"
-#include "platform/console.h"
-#include "platform/console_backend.h"
-#include "platform/fossil_driver.h"
-#include "platform/screen.h"
+#include "platform/line/fossil_driver.h"
+#include "platform/pc/console.h"
+#include "platform/pc/screen.h"
+#include "platform/terminal/console_backend.h"
 
 namespace {
 

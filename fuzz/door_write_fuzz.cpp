@@ -8,7 +8,7 @@
 
 #include "door/output/pipe_writer.h"
 #include "fuzz_checks.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 
 namespace {
 

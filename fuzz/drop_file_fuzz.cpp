@@ -10,9 +10,9 @@
 #include "door/setup/config_file.h"
 #include "door/setup/door_state.h"
 #include "door/setup/drop_files.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/exit_chain.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/console.h"
+#include "platform/pc/exit_chain.h"
 
 namespace {
 

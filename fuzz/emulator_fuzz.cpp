@@ -6,7 +6,7 @@
 
 #include "door/output/ansi_emulator.h"
 #include "fuzz_checks.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "door/setup/door_state.h"
-#include "platform/fossil_driver.h"
-#include "platform/screen.h"
+#include "platform/line/fossil_driver.h"
+#include "platform/pc/screen.h"
 
 // A FOSSIL driver that accepts every call and keeps nothing.
 class SilentFossil : public FossilDriver {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/transports/telnet_filter.h"
+#include "platform/line/telnet_filter.h"
 
 namespace {
 

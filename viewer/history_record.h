@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/text.h"
+#include "platform/pc/text.h"
 
 constexpr std::size_t kHistoryRecordSize = 102;
 constexpr std::size_t kSystemNameCapacity = 30;

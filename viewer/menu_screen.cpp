@@ -4,7 +4,7 @@
 #include "door/output/ansi_control.h"
 #include "door/output/pipe_writer.h"
 #include "door/output/text_utils.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "door/output/ansi_control.h"
 #include "door/output/pipe_writer.h"
 #include "door/output/text_utils.h"
-#include "platform/dos_file.h"
+#include "platform/pc/dos_file.h"
 #include "viewer/history_record.h"
 #include "viewer/menu_screen.h"
 #include "viewer/viewer_settings.h"

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "platform/dos_file.h"
-#include "platform/exit_chain.h"
+#include "platform/pc/dos_file.h"
+#include "platform/pc/exit_chain.h"
 
 ViewerSettingsRecord ViewerSettings;
 

@@ -1,7 +1,7 @@
 // The viewer's own settings: lines 6 to 9 of quorbel.cfg.
 #pragma once
 
-#include "platform/text.h"
+#include "platform/pc/text.h"
 
 struct ViewerSettingsRecord {
     Text InboundHistoryFile;

@@ -5,7 +5,7 @@
 #include "door/output/ansi_control.h"
 #include "door/output/pipe_writer.h"
 #include "door/setup/door_state.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "door/call/status_line.h"
 #include "door/serial/fossil.h"
 #include "door/setup/door_state.h"
-#include "platform/console.h"
-#include "platform/exit_chain.h"
+#include "platform/pc/console.h"
+#include "platform/pc/exit_chain.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "door/call/multitasker.h"
 
 #include "door/setup/door_state.h"
-#include "platform/multitasker_host.h"
+#include "platform/pc/multitasker_host.h"
 
 namespace {
 

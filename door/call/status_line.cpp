@@ -5,10 +5,10 @@
 #include "door/output/pipe_writer.h"
 #include "door/output/text_utils.h"
 #include "door/setup/door_state.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/exit_chain.h"
-#include "platform/screen.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/console.h"
+#include "platform/pc/exit_chain.h"
+#include "platform/pc/screen.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "platform/pc/text.h"
 
 void ElapsedTime(int32_t now_hour, int32_t now_minute, int32_t now_second, int32_t start_hour,
                  int32_t start_minute, int32_t start_second, int16_t& hours, int16_t& minutes,

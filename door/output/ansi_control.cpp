@@ -3,8 +3,8 @@
 #include "door/output/pipe_writer.h"
 #include "door/serial/fossil.h"
 #include "door/setup/door_state.h"
-#include "platform/console.h"
-#include "platform/pc_colour.h"
+#include "platform/pc/console.h"
+#include "platform/pc/pc_colour.h"
 
 namespace {
 

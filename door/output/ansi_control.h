@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "platform/pc/text.h"
 
 void DoorSetFore(uint8_t colour);
 void DoorSetBack(uint8_t colour);

@@ -5,10 +5,10 @@
 #include "door/output/ansi_control.h"
 #include "door/serial/fossil.h"
 #include "door/setup/door_state.h"
-#include "platform/console.h"
-#include "platform/pc_colour.h"
-#include "platform/screen.h"
-#include "platform/whole_number.h"
+#include "platform/pc/console.h"
+#include "platform/pc/pc_colour.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/whole_number.h"
 
 namespace {
 

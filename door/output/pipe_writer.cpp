@@ -8,8 +8,8 @@
 #include "door/output/text_utils.h"
 #include "door/serial/fossil.h"
 #include "door/setup/door_state.h"
-#include "platform/console.h"
-#include "platform/whole_number.h"
+#include "platform/pc/console.h"
+#include "platform/pc/whole_number.h"
 
 namespace {
 

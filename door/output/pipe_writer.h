@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "platform/pc/text.h"
 
 void DoorSend(const Text& text);      // bytes to the caller and the local screen
 void DoorSendLine(const Text& text);  // text + CR LF (caller) / LF CR (emulator); counts lines

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "platform/pc/text.h"
 
 // The text before the first delimiter; source loses that text and the delimiter.
 // Without a delimiter: the whole source, which becomes empty.

@@ -9,9 +9,9 @@
 #include "door/output/text_utils.h"
 #include "door/setup/door_state.h"
 #include "door/setup/switches.h"
-#include "platform/console.h"
-#include "platform/dos_file.h"
-#include "platform/exit_chain.h"
+#include "platform/pc/console.h"
+#include "platform/pc/dos_file.h"
+#include "platform/pc/exit_chain.h"
 
 namespace {
 

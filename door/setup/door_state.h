@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/exit_chain.h"
-#include "platform/text.h"
+#include "platform/pc/exit_chain.h"
+#include "platform/pc/text.h"
 
 using ChatProcedure = void (*)();
 

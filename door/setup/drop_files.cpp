@@ -8,8 +8,8 @@
 #include "door/call/exit_handler.h"
 #include "door/output/text_utils.h"
 #include "door/setup/door_state.h"
-#include "platform/dos_file.h"
-#include "platform/whole_number.h"
+#include "platform/pc/dos_file.h"
+#include "platform/pc/whole_number.h"
 
 namespace {
 

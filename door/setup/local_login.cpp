@@ -7,9 +7,9 @@
 #include "door/output/pipe_writer.h"
 #include "door/output/text_utils.h"
 #include "door/setup/door_state.h"
-#include "platform/command_line.h"
-#include "platform/console.h"
-#include "platform/whole_number.h"
+#include "platform/pc/command_line.h"
+#include "platform/pc/console.h"
+#include "platform/pc/whole_number.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "door/output/text_utils.h"
 #include "door/setup/door_state.h"
-#include "platform/command_line.h"
-#include "platform/whole_number.h"
+#include "platform/pc/command_line.h"
+#include "platform/pc/whole_number.h"
 
 namespace {
 

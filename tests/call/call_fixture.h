@@ -9,10 +9,10 @@
 
 #include "door/call/status_line.h"
 #include "door/setup/door_state.h"
-#include "platform/console.h"
-#include "platform/console_backend.h"
-#include "platform/multitasker_host.h"
-#include "platform/screen.h"
+#include "platform/pc/console.h"
+#include "platform/pc/multitasker_host.h"
+#include "platform/pc/screen.h"
+#include "platform/terminal/console_backend.h"
 #include "support/fakes.h"
 
 // Records every multitasker call; answers as configured.

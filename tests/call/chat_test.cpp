@@ -5,7 +5,7 @@
 #include "call/call_fixture.h"
 #include "door/call/key_input.h"
 #include "door/setup/door_state.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 
 namespace {
 

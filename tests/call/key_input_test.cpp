@@ -5,8 +5,8 @@
 #include "call/call_fixture.h"
 #include "door/call/status_line.h"
 #include "door/setup/door_state.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/pc/console.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 

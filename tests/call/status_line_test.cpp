@@ -4,8 +4,8 @@
 
 #include "call/call_fixture.h"
 #include "door/setup/door_state.h"
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "platform/pc/console.h"
+#include "platform/pc/screen.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/cp437.h"
-#include "platform/pc_colour.h"
+#include "platform/pc/pc_colour.h"
+#include "platform/terminal/cp437.h"
 
 extern char** environ;
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/pc_colour.h"
+#include "platform/pc/pc_colour.h"
+#include "platform/terminal/cp437.h"
 #include "tests/e2e/harness.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "door/setup/door_state.h"
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "platform/pc/console.h"
+#include "platform/pc/screen.h"
 #include "support/fakes.h"
 
 class OutputTest : public DoorTest {

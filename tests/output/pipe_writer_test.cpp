@@ -7,7 +7,7 @@
 #include "door/output/ansi_control.h"
 #include "door/output/ansi_emulator.h"
 #include "output/output_fixture.h"
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 

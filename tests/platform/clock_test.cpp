@@ -1,6 +1,6 @@
 // The system clock and the waits built on it. The waits here all end at once because a
 // descriptor is already readable: nothing in these tests sleeps.
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/console.h"
-#include "platform/console_backend.h"
-#include "platform/signals.h"
+#include "platform/pc/console.h"
+#include "platform/pc/signals.h"
+#include "platform/terminal/console_backend.h"
 #include "recording_backend.h"
 #include "support/fakes.h"
 

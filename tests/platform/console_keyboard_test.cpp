@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/console_backend.h"
-#include "platform/exit_chain.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/pc/console.h"
+#include "platform/pc/exit_chain.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
+#include "platform/terminal/console_backend.h"
 #include "recording_backend.h"
 #include "support/fakes.h"
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/console_backend.h"
-#include "platform/screen.h"
+#include "platform/pc/console.h"
+#include "platform/pc/screen.h"
+#include "platform/terminal/console_backend.h"
 #include "recording_backend.h"
 #include "support/fakes.h"
 

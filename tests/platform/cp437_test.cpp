@@ -1,11 +1,11 @@
 // Code page 437 glyphs against Unicode, and the PC/ANSI colour swap.
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "platform/pc_colour.h"
+#include "platform/pc/pc_colour.h"
 
 namespace {
 

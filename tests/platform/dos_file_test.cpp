@@ -1,6 +1,6 @@
 // DOS files: name mapping with drives and mixed case, text files read by lines, record
 // files, and the run-time error stop for a file that opened but cannot be read.
-#include "platform/dos_file.h"
+#include "platform/pc/dos_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The exit chain: every installed procedure runs once, last installed first, on every way
 // out, and the program returns the right exit code.
-#include "platform/exit_chain.h"
+#include "platform/pc/exit_chain.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/command_line.h"
-#include "platform/console.h"
-#include "platform/program.h"
+#include "platform/pc/command_line.h"
+#include "platform/pc/console.h"
+#include "platform/pc/program.h"
 #include "support/fakes.h"
 
 namespace {

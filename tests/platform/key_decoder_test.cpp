@@ -1,6 +1,6 @@
 // The local key decoder: byte sequences of xterm, tmux/screen, rxvt and the Linux console
 // to PC keystrokes, with the time between bytes given by the test.
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 

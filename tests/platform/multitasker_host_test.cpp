@@ -1,9 +1,9 @@
-#include "platform/multitasker_host.h"
+#include "platform/pc/multitasker_host.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/console_backend.h"
+#include "platform/pc/clock.h"
+#include "platform/terminal/console_backend.h"
 #include "support/fakes.h"
 
 namespace {

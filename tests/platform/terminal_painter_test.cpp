@@ -1,6 +1,6 @@
 // The terminal renderer: what it sends for a picture, for a change, for colours, for a
 // terminal smaller than the screen, and when it gives the terminal back.
-#include "platform/terminal_painter.h"
+#include "platform/terminal/terminal_painter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Linux FOSSIL driver on real transports of this machine, through the door's serial
 // layer: socket pairs, pseudo-terminals, TCP on 127.0.0.1, standard input and output
 // through pipes, and telnet against a scripted peer and the system's telnet client.
-#include "platform/fossil_driver.h"
+#include "platform/line/fossil_driver.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -22,9 +22,9 @@
 
 #include "door/serial/fossil.h"
 #include "door/setup/door_state.h"
-#include "platform/clock.h"
-#include "platform/signals.h"
-#include "platform/transports/line_port.h"
+#include "platform/line/line_port.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/signals.h"
 
 namespace {
 

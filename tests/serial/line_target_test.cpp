@@ -1,4 +1,4 @@
-#include "platform/transports/line_target.h"
+#include "platform/line/line_target.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/transports/serial_device.h"
+#include "platform/line/serial_device.h"
 
 #include <gtest/gtest.h>
 

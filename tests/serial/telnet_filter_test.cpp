@@ -1,4 +1,4 @@
-#include "platform/transports/telnet_filter.h"
+#include "platform/line/telnet_filter.h"
 
 #include <gtest/gtest.h>
 

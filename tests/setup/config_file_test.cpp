@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "door/setup/door_state.h"
-#include "platform/command_line.h"
-#include "platform/console.h"
-#include "platform/exit_chain.h"
+#include "platform/pc/command_line.h"
+#include "platform/pc/console.h"
+#include "platform/pc/exit_chain.h"
 #include "setup/setup_support.h"
 
 namespace {

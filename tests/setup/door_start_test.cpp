@@ -7,11 +7,11 @@
 
 #include "door/call/exit_handler.h"
 #include "door/setup/door_state.h"
-#include "platform/command_line.h"
-#include "platform/console.h"
-#include "platform/exit_chain.h"
-#include "platform/fossil_driver.h"
-#include "platform/screen.h"
+#include "platform/line/fossil_driver.h"
+#include "platform/pc/command_line.h"
+#include "platform/pc/console.h"
+#include "platform/pc/exit_chain.h"
+#include "platform/pc/screen.h"
 #include "setup/setup_support.h"
 
 namespace {

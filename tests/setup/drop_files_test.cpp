@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "door/setup/door_state.h"
-#include "platform/exit_chain.h"
+#include "platform/pc/exit_chain.h"
 #include "setup/setup_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 #include "support/fakes.h"
 
 // Lines joined with CR LF, each line ended, as DOS programs write them.

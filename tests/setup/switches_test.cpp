@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "door/setup/door_state.h"
-#include "platform/command_line.h"
+#include "platform/pc/command_line.h"
 #include "support/fakes.h"
 
 namespace {

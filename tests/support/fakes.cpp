@@ -1,10 +1,10 @@
 #include "support/fakes.h"
 
 #include "door/setup/door_state.h"
-#include "platform/command_line.h"
-#include "platform/console.h"
-#include "platform/console_backend.h"
-#include "platform/keyboard.h"
+#include "platform/pc/command_line.h"
+#include "platform/pc/console.h"
+#include "platform/pc/keyboard.h"
+#include "platform/terminal/console_backend.h"
 
 namespace {
 constexpr uint64_t kMsPerDay = 24ull * 3600 * 1000;

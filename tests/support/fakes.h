@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/exit_chain.h"
-#include "platform/fossil_driver.h"
-#include "platform/screen.h"
+#include "platform/line/fossil_driver.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/exit_chain.h"
+#include "platform/pc/screen.h"
 
 // A clock that moves only when told to, or by auto_advance_ms on every reading
 // (so that a loop that never sleeps still reaches its time limits).

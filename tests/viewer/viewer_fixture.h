@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "door/setup/door_state.h"
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "platform/pc/console.h"
+#include "platform/pc/screen.h"
 #include "support/fakes.h"
 #include "viewer/history_record.h"
 #include "viewer/traffic_listing.h"

@@ -1,0 +1,211 @@
+#include "platform/line/line_port.h"
+
+#include <time.h>
+
+#include <algorithm>
+
+#include "platform/pc/clock.h"
+#include "platform/pc/signals.h"
+
+namespace {
+
+// A line poll is a system call or two; status calls between polls cost a clock reading.
+constexpr uint64_t kPollIntervalMs = 1;
+// Longest single wait inside functions 01h, 02h and 08h before the hang-up signal is
+// looked at again.
+constexpr int kLongestWaitMs = 1000;
+// Step of the wait for a serial device's own output queue to drain at function 08h.
+constexpr int kDeviceDrainStepMs = 10;
+
+// A cheap monotonic clock (vDSO, no system call) with a resolution of a few milliseconds.
+uint64_t CoarseMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+}  // namespace
+
+bool LinePort::Open(const LineTarget& target, const LineTimes& times) {
+    if (!stream_.Open(target, kConnectTimeoutMs)) return false;
+    times_ = times;
+    carrier_ = true;
+    poll_due_ = true;
+    transmit_.Clear();
+    receive_.Clear();
+    telnet_.reset();
+    SetWakeFd(WakeSource::Line, stream_.InFd());
+    if (target.telnet) {
+        telnet_ = std::make_unique<TelnetFilter>(static_cast<TelnetSink&>(*this));
+        telnet_->Offer();
+        WritePending();
+    }
+    return true;
+}
+
+void LinePort::Close() {
+    if (!IsOpen()) return;
+    if (GetWakeFd(WakeSource::Line) == stream_.InFd()) SetWakeFd(WakeSource::Line, -1);
+    stream_.Close();
+    telnet_.reset();
+    transmit_.Clear();
+    receive_.Clear();
+    carrier_ = false;
+}
+
+uint16_t LinePort::Status() {
+    if (poll_due_ || CoarseMs() - last_poll_ms_ >= kPollIntervalMs) Poll();
+    return StatusWord();
+}
+
+// Looks at the line: input, hang-up, DCD, and output that is waiting.
+void LinePort::Poll() {
+    poll_due_ = false;
+    last_poll_ms_ = CoarseMs();
+    if (!carrier_) return;
+    CheckHangupSignal();
+    if (carrier_) TakeInput();
+    if (carrier_ && !stream_.CarrierDetect()) Lost();
+    if (carrier_) WritePending();
+}
+
+void LinePort::TakeInput() {
+    size_t room = receive_.Free();
+    if (room == 0) return;  // not read again until the door takes some
+    LineStream::Transfer got;
+    if (telnet_) {
+        uint8_t bytes[kReceiveCapacity];
+        got = stream_.Read(bytes, room);
+        telnet_->Receive(bytes, got.bytes);
+    } else {
+        got = stream_.Read(receive_.FreeRun(), room);
+        receive_.Commit(got.bytes);
+    }
+    if (got.hangup) Lost();
+}
+
+// Plain bytes out of the telnet filter (never more than were read, so they fit).
+void LinePort::Data(const uint8_t* bytes, size_t n) {
+    receive_.Append(bytes, n);
+}
+
+// Telnet answers go behind the queued output, so they never split an escaped byte; an
+// answer that does not fit whole is left out rather than cut.
+void LinePort::Reply(const uint8_t* bytes, size_t n) {
+    if (transmit_.Free() < n) return;
+    if (transmit_.Empty()) last_progress_ms_ = CoarseMs();
+    transmit_.Append(bytes, n);
+}
+
+// Function 01h's other cases: no carrier, the first byte into an empty buffer (the stall
+// rule counts from it), a full buffer, a byte the telnet form doubles.
+uint16_t LinePort::TransmitSlow(uint8_t byte) {
+    if (!carrier_) return StatusWord();  // nobody to send to: the byte goes nowhere
+    size_t needed = telnet_ && byte == TelnetFilter::kIac ? 2 : 1;
+    if (transmit_.Size() + needed > kTransmitCapacity) WaitForRoom(needed);
+    if (!carrier_) return StatusWord();
+    if (transmit_.Empty()) last_progress_ms_ = CoarseMs();
+    transmit_.Push(byte);
+    if (needed == 2) transmit_.Push(byte);
+    return StatusWord();
+}
+
+// One non-blocking write of everything queued; applies the stall rule. True when the line
+// took something.
+bool LinePort::WritePending() {
+    if (!carrier_ || transmit_.Empty()) return false;
+    LineStream::Transfer put = stream_.Write(transmit_.Data(), transmit_.Size());
+    transmit_.Consume(put.bytes);
+    uint64_t now = CoarseMs();
+    if (put.bytes) last_progress_ms_ = now;
+    if (put.hangup || (!transmit_.Empty() && Stalled(now, times_.stall_ms))) Lost();
+    return put.bytes > 0;
+}
+
+bool LinePort::Stalled(uint64_t now, uint32_t limit_ms) const {
+    return now - last_progress_ms_ >= limit_ms;
+}
+
+int LinePort::MsUntil(uint64_t now, uint32_t limit_ms) const {
+    uint64_t end = last_progress_ms_ + limit_ms;
+    return end > now ? static_cast<int>(std::min<uint64_t>(end - now, kLongestWaitMs)) : 1;
+}
+
+// Function 01h on a full buffer: waits for the line to take bytes, at most until the
+// stall rule calls the carrier lost.
+void LinePort::WaitForRoom(size_t needed) {
+    while (carrier_ && transmit_.Size() + needed > kTransmitCapacity) {
+        if (WritePending() || !carrier_) continue;
+        if (stream_.WaitWritable(MsUntil(CoarseMs(), times_.stall_ms))) Lost();
+        CheckHangupSignal();
+    }
+}
+
+uint16_t LinePort::Receive() {
+    if (receive_.Empty()) Poll();
+    while (receive_.Empty() && carrier_) {  // FOSSIL 02h waits for a byte
+        stream_.WaitReadable(kLongestWaitMs);
+        Poll();
+    }
+    return receive_.Empty() ? 0 : receive_.Pop();
+}
+
+void LinePort::SetSpeed(speed_t speed) {
+    if (IsOpen()) stream_.SetSpeed(speed);
+}
+
+void LinePort::SetDtr(bool on) {
+    if (on) {
+        stream_.RaiseDtr();
+        return;
+    }
+    stream_.DropDtr();
+    Lost();
+}
+
+// Function 08h: returns once everything queued was written, the carrier is lost, or the
+// line took nothing for flush_ms.
+void LinePort::Flush() {
+    while (carrier_ && !transmit_.Empty()) {
+        if (WritePending() || !carrier_) continue;
+        uint64_t now = CoarseMs();
+        if (Stalled(now, times_.flush_ms)) return;
+        int wait = std::min(MsUntil(now, times_.flush_ms), MsUntil(now, times_.stall_ms));
+        if (stream_.WaitWritable(wait)) Lost();
+        CheckHangupSignal();
+    }
+    WaitForDevice();
+}
+
+// A serial device holds bytes of its own; wait for them too, within the same limit.
+void LinePort::WaitForDevice() {
+    uint64_t start = CoarseMs();
+    while (carrier_ && stream_.DeviceOutputQueued() > 0 && CoarseMs() - start < times_.flush_ms) {
+        timespec step{0, kDeviceDrainStepMs * 1000000L};
+        nanosleep(&step, nullptr);
+        if (!stream_.CarrierDetect()) Lost();
+    }
+}
+
+void LinePort::Purge() {
+    transmit_.Clear();
+    if (IsOpen()) stream_.DiscardOutput();
+}
+
+void LinePort::FlushPending() {
+    poll_due_ = true;
+    WritePending();
+}
+
+void LinePort::CheckHangupSignal() {
+    if (carrier_ && stream_.HangsUpOnSighup() && HangupSignalled()) Lost();
+}
+
+// The caller is gone: nothing queued will reach anybody.
+void LinePort::Lost() {
+    carrier_ = false;
+    transmit_.Clear();
+    if (IsOpen() && GetWakeFd(WakeSource::Line) == stream_.InFd()) {
+        SetWakeFd(WakeSource::Line, -1);
+    }
+}

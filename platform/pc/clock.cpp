@@ -1,0 +1,142 @@
+// The clock: local time of day, a monotonic millisecond count, and waiting that wakes
+// on local keys, the caller's line and signals.
+#include "platform/pc/clock.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/line/fossil_driver.h"
+#include "platform/pc/console.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/signals.h"
+#include "platform/terminal/console_backend.h"
+
+namespace {
+
+// A wake descriptor. A descriptor that has reported a hang-up (without data) wakes one
+// wait only; after that it is left out until its owner sets the slot again, so that a
+// dead descriptor cannot turn every wait into a busy loop.
+struct WakeSlot {
+    int fd = -1;
+    bool hung_up = false;
+};
+WakeSlot wake_slots[2];
+
+WakeSlot& Slot(WakeSource source) {
+    return wake_slots[source == WakeSource::Keyboard ? 0 : 1];
+}
+
+uint64_t MonotonicNowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+// What woke a wait: nothing (time is up or the wait goes on) or a reason to return.
+bool SignalWoke(bool wake_on_input) {
+    DrainSignalWake();
+    return wake_on_input || ConsoleBreakPending();
+}
+
+bool InputWoke(const pollfd& p, WakeSlot& slot) {
+    if (p.revents & (POLLIN | POLLPRI)) return true;
+    if (p.revents & (POLLHUP | POLLERR)) {
+        slot.hung_up = true;
+        return true;
+    }
+    if (p.revents & POLLNVAL) slot.hung_up = true;
+    return false;
+}
+
+// Index 0: the signal self-pipe; 1 and 2: keyboard and line when waking on input.
+int BuildPollSet(pollfd (&fds)[3], bool wake_on_input) {
+    fds[0] = pollfd{SignalWakeFd(), POLLIN, 0};
+    if (!wake_on_input) return 1;
+    for (int i = 0; i < 2; ++i) {
+        const WakeSlot& slot = wake_slots[i];
+        fds[i + 1] = pollfd{slot.hung_up ? -1 : slot.fd, POLLIN | POLLPRI, 0};
+    }
+    return 3;
+}
+
+class SystemClock : public Clock {
+  public:
+    TimeOfDay Now() override {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        tm local{};
+        localtime_r(&ts.tv_sec, &local);
+        TimeOfDay t;
+        t.hour = static_cast<uint16_t>(local.tm_hour);
+        t.minute = static_cast<uint16_t>(local.tm_min);
+        t.second = static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);  // leap second
+        t.hundredths = static_cast<uint16_t>(ts.tv_nsec / 10000000);
+        return t;
+    }
+
+    uint64_t MonotonicMs() override { return MonotonicNowMs(); }
+
+    // Without wake_on_input only a break ends the wait early, so the break key is prompt.
+    void Sleep(uint32_t ms, bool wake_on_input) override {
+        const uint64_t deadline = MonotonicNowMs() + ms;
+        for (;;) {
+            const uint64_t now = MonotonicNowMs();
+            if (now >= deadline) return;
+            pollfd fds[3];
+            const int count = BuildPollSet(fds, wake_on_input);
+            const int ready =
+                poll(fds, static_cast<nfds_t>(count), static_cast<int>(deadline - now));
+            if (ready < 0) {
+                if (errno == EINTR && !wake_on_input && !ConsoleBreakPending()) continue;
+                return;
+            }
+            if (ready == 0) continue;
+            if ((fds[0].revents & POLLIN) && SignalWoke(wake_on_input)) return;
+            for (int i = 1; i < count; ++i) {
+                if (InputWoke(fds[i], wake_slots[i - 1])) return;
+            }
+        }
+    }
+};
+
+Clock* current = nullptr;
+
+}  // namespace
+
+Clock& GetClock() {
+    static SystemClock system;
+    return current ? *current : system;
+}
+
+void SetClock(Clock* clock) {
+    current = clock;
+}
+
+TimeOfDay GetTimeOfDay() {
+    return GetClock().Now();
+}
+
+void FlushBeforeWait() {
+    GetConsoleBackend().Present(TheScreen());
+    FossilDriverFlushPending();
+}
+
+void PlatformDelay(uint32_t ms) {
+    FlushBeforeWait();
+    GetClock().Sleep(ms, false);
+}
+
+void PlatformIdle(uint32_t ms) {
+    FlushBeforeWait();
+    GetClock().Sleep(ms, true);
+}
+
+void SetWakeFd(WakeSource source, int fd) {
+    Slot(source) = WakeSlot{fd, false};
+}
+
+int GetWakeFd(WakeSource source) {
+    return Slot(source).fd;
+}

@@ -1,0 +1,12 @@
+// The program's command line, as DOS gives it: a parameter count and each parameter.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/pc/text.h"
+
+void SetCommandLine(int argc, char** argv);                       // argv[0] is the program
+void SetCommandLine(const std::vector<std::string>& parameters);  // parameters only (tests)
+int ParamCount();
+Text ParamStr(int index);  // 1-based; empty when there is no such parameter

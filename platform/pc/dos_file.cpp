@@ -1,0 +1,239 @@
+// DOS-style files on a Linux file system: name mapping, text files read by lines and
+// files of fixed-size records. Only opening may fail quietly; any later I/O error is a
+// run-time error stop with the DOS error number.
+#include "platform/pc/dos_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "platform/pc/exit_chain.h"
+
+namespace {
+
+// DOS error numbers for the run-time error stop.
+constexpr int kDosFileNotFound = 2;
+constexpr int kDosPathNotFound = 3;
+constexpr int kDosTooManyOpenFiles = 4;
+constexpr int kDosAccessDenied = 5;
+constexpr int kDosInvalidHandle = 6;
+constexpr int kDosNotEnoughMemory = 8;
+constexpr int kDosDiskReadError = 100;
+
+// Ctrl-Z marks the end of a DOS text file; nothing after it is read.
+constexpr int kDosEndOfFile = 0x1A;
+
+int DosErrorFromErrno(int error) {
+    switch (error) {
+        case ENOENT:
+            return kDosFileNotFound;
+        case ENOTDIR:
+            return kDosPathNotFound;
+        case EMFILE:
+        case ENFILE:
+            return kDosTooManyOpenFiles;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+            return kDosAccessDenied;
+        case EBADF:
+            return kDosInvalidHandle;
+        case ENOMEM:
+            return kDosNotEnoughMemory;
+        default:
+            return kDosDiskReadError;
+    }
+}
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    }
+    return true;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of dir whose name equals component without regard to case; of several, the
+// one first in byte order, so the choice does not depend on the directory's order.
+std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view component) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return std::nullopt;
+    std::optional<std::string> best;
+    while (const dirent* entry = readdir(d)) {
+        std::string_view name = entry->d_name;
+        if (SameIgnoringCase(name, component) && (!best || name < *best)) best = std::string(name);
+    }
+    closedir(d);
+    return best;
+}
+
+std::string JoinPath(const std::string& base, std::string_view component) {
+    if (base.empty()) return std::string(component);
+    if (base.back() == '/') return base + std::string(component);
+    return base + "/" + std::string(component);
+}
+
+// The Linux directory a drive letter stands for: DOOR_DRIVE_C for "C:", default "/".
+std::string DriveRoot(char letter) {
+    std::string variable = "DOOR_DRIVE_";
+    variable += AsciiUpper(letter);
+    const char* root = std::getenv(variable.c_str());
+    return (root != nullptr && root[0] != '\0') ? std::string(root) : std::string("/");
+}
+
+bool IsDriveLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::vector<std::string_view> SplitComponents(std::string_view path) {
+    std::vector<std::string_view> components;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || IsSeparator(path[i])) {
+            if (i > start) components.push_back(path.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return components;
+}
+
+// Opens a mapped name for reading. A directory counts as a file that cannot be opened,
+// as on DOS. O_NONBLOCK keeps a FIFO from hanging the open; it is cleared afterwards.
+std::FILE* OpenForReading(std::string_view dos_name) {
+    if (dos_name.empty()) return nullptr;
+    std::string path = MapDosPath(dos_name);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) close(fd);
+    return file;
+}
+
+[[noreturn]] void ReadFailed(const std::string& name) {
+    int error = errno;
+    RunError(DosErrorFromErrno(error), name);
+}
+
+}  // namespace
+
+std::string MapDosPath(std::string_view dos_name) {
+    std::string path;
+    std::string_view rest = dos_name;
+    if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
+        path = DriveRoot(rest[0]);  // names after a drive count from its root
+        rest.remove_prefix(2);
+    } else if (!rest.empty() && IsSeparator(rest[0])) {
+        path = "/";
+    }
+    bool matching = true;  // once a component is missing, the rest is taken as given
+    for (std::string_view component : SplitComponents(rest)) {
+        std::string exact = JoinPath(path, component);
+        if (matching && !Exists(exact)) {
+            if (auto found = FindIgnoringCase(path, component)) {
+                path = JoinPath(path, *found);
+                continue;
+            }
+            matching = false;
+        }
+        path = std::move(exact);
+    }
+    return path;
+}
+
+bool TextFile::Open(std::string_view dos_name) {
+    Close();
+    file_ = OpenForReading(dos_name);
+    name_ = std::string(dos_name);
+    return file_ != nullptr;
+}
+
+Text TextFile::ReadLine() {
+    Text line;
+    if (file_ == nullptr) return line;
+    for (;;) {
+        int c = std::getc(file_);
+        if (c == EOF) {
+            if (std::ferror(file_)) ReadFailed(name_);
+            return line;
+        }
+        if (c == kDosEndOfFile) {
+            std::fseek(file_, 0, SEEK_END);  // nothing after Ctrl-Z is read
+            return line;
+        }
+        if (c == '\n') return line;
+        if (c == '\r') {
+            int next = std::getc(file_);
+            if (next == '\n') return line;
+            if (next == EOF && std::ferror(file_)) ReadFailed(name_);
+            if (next != EOF) std::ungetc(next, file_);
+        }
+        line.Append(static_cast<char>(c));  // past 255 bytes the rest of the line is dropped
+    }
+}
+
+void TextFile::Close() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+}
+
+bool RecordFile::OpenRead(std::string_view dos_name, std::size_t record_size) {
+    Close();
+    if (record_size == 0) return false;
+    file_ = OpenForReading(dos_name);
+    record_size_ = record_size;
+    name_ = std::string(dos_name);
+    position_ = 0;
+    known_size_ = 0;
+    return file_ != nullptr;
+}
+
+bool RecordFile::AtEnd() {
+    if (file_ == nullptr) return true;
+    // The size is asked again only when the known size says the end is near, so that a
+    // listing costs no system call per record and still sees records a mailer appends.
+    if (known_size_ - position_ >= static_cast<off_t>(record_size_)) return false;
+    struct stat st;
+    if (fstat(fileno(file_), &st) != 0) ReadFailed(name_);
+    known_size_ = st.st_size;
+    return known_size_ - position_ < static_cast<off_t>(record_size_);
+}
+
+void RecordFile::Read(uint8_t* record) {
+    if (file_ == nullptr) return;
+    if (std::fread(record, 1, record_size_, file_) == record_size_) {
+        position_ += static_cast<off_t>(record_size_);
+        return;
+    }
+    if (std::ferror(file_)) ReadFailed(name_);
+    RunError(kDosDiskReadError, name_);  // read past the end of the file
+}
+
+void RecordFile::Close() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+}

@@ -1,0 +1,61 @@
+// DOS-style files on a Linux file system: names with "\" and drive letters, text files
+// read by lines, files of fixed-size records.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/pc/text.h"
+
+// Maps a DOS name to a Linux path: "\" is a separator; a drive letter ("C:") maps to the
+// root given by DOOR_DRIVE_C (and so on), default "/"; each component is matched exactly
+// first, then without regard to case.
+std::string MapDosPath(std::string_view dos_name);
+
+// A text file read line by line: a line ends at CR LF or a lone LF; a line longer than
+// 255 bytes keeps its first 255 and the rest of it is passed over; a line the file does
+// not have reads as empty. A read error after a successful open is a run-time error stop.
+class TextFile {
+  public:
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    ~TextFile() { Close(); }
+
+    bool Open(std::string_view dos_name);  // false when it cannot be opened
+    Text ReadLine();
+    void Close();
+    bool IsOpen() const { return file_ != nullptr; }
+
+  private:
+    std::FILE* file_ = nullptr;
+    std::string name_;
+};
+
+// A file of fixed-size records, opened for reading only and read from start to end.
+class RecordFile {
+  public:
+    RecordFile() = default;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    ~RecordFile() { Close(); }
+
+    bool OpenRead(std::string_view dos_name, std::size_t record_size);
+    // True when less than one whole record remains after the current position.
+    bool AtEnd();
+    void Read(uint8_t* record);  // record_size bytes
+    void Close();
+    bool IsOpen() const { return file_ != nullptr; }
+
+  private:
+    std::FILE* file_ = nullptr;
+    std::size_t record_size_ = 0;
+    std::string name_;
+    off_t position_ = 0;    // bytes read so far
+    off_t known_size_ = 0;  // the file's size when last asked
+};

@@ -1,0 +1,62 @@
+// The emulated colour text screen: video memory plus the window, cursor and attribute
+// that the console operations keep in it.
+#include "platform/pc/screen.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+bool OnScreen(int column, int row) {
+    return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
+}
+
+void PowerOn(ScreenState& s) {
+    for (auto& row : s.cells) std::fill(std::begin(row), std::end(row), kBlankCell);
+    s.window = TextWindow{};
+    s.cursor_x = 1;
+    s.cursor_y = 1;
+    s.attr = kDefaultAttr;
+    s.cursor_start = 6;
+    s.cursor_end = 7;
+}
+}  // namespace
+
+ScreenState& TheScreen() {
+    static ScreenState screen = [] {
+        ScreenState s;
+        PowerOn(s);
+        return s;
+    }();
+    return screen;
+}
+
+void ResetScreen() {
+    PowerOn(TheScreen());
+}
+
+void VideoPutCell(int column, int row, uint8_t ch, uint8_t attr) {
+    if (!OnScreen(column, row)) return;
+    TheScreen().cells[row - 1][column - 1] = Cell{ch, attr};
+}
+
+Cell VideoCell(int column, int row) {
+    if (!OnScreen(column, row)) return kBlankCell;
+    return TheScreen().cells[row - 1][column - 1];
+}
+
+void VideoFill(int row, int first_column, int last_column, Cell cell) {
+    if (row < 1 || row > kScreenRows) return;
+    first_column = std::max(first_column, 1);
+    last_column = std::min(last_column, kScreenColumns);
+    Cell* line = TheScreen().cells[row - 1];
+    for (int column = first_column; column <= last_column; ++column) line[column - 1] = cell;
+}
+
+void VideoScrollUp(const TextWindow& w, Cell fill) {
+    Cell(&cells)[kScreenRows][kScreenColumns] = TheScreen().cells;
+    const int width = w.right - w.left + 1;
+    for (int row = w.top; row < w.bottom; ++row) {
+        std::copy_n(&cells[row][w.left - 1], width, &cells[row - 1][w.left - 1]);
+    }
+    VideoFill(w.bottom, w.left, w.right, fill);
+}

@@ -1,0 +1,28 @@
+// Where the emulated screen and keyboard really are: the sysop's terminal, or memory only.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
+
+class ConsoleBackend {
+  public:
+    virtual ~ConsoleBackend() = default;
+    // Shows the video memory (only what changed since the last call).
+    virtual void Present(const ScreenState& screen) = 0;
+    // Moves whatever keys have arrived into the key buffer; never waits.
+    virtual void PollKeys(KeyBuffer& keys) = 0;
+    // A descriptor that turns readable when keys may have arrived, or -1.
+    virtual int InputFd() const { return -1; }
+    virtual void Bell() {}
+    virtual void Tone(unsigned /*hz*/) {}
+    virtual void ToneOff() {}
+    // Gives the terminal back as it was found (mode, cursor, colours); the picture stays.
+    virtual void Restore() {}
+};
+
+// The backend in use; the in-memory backend until another is set.
+ConsoleBackend& GetConsoleBackend();
+void SetConsoleBackend(ConsoleBackend* backend);  // nullptr: back to memory only
+ConsoleBackend& MemoryConsoleBackend();

@@ -1,0 +1,324 @@
+// The sysop's terminal as the local screen and keyboard: the picture drawn through
+// terminfo (ncursesw's low-level library), keys decoded from the raw input bytes.
+//
+// The curses layer (newterm) is not used: it switches to the alternate screen, clears the
+// terminal, installs its own signal handlers, and can paint only 63 of the 64 colour
+// pairs on 8-colour terminals (xterm, screen, the Linux console).
+#include "platform/terminal/terminal_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/ioctl.h>
+#include <sys/timerfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "platform/pc/clock.h"
+#include "platform/pc/console.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_painter.h"
+
+namespace {
+
+// Keys decoded ahead of the 15-key buffer: a paste or a burst of typing waits here (and
+// in the terminal's own input queue) instead of being lost.
+constexpr int kPendingKeys = 64;
+// Input bytes taken from the terminal per poll, so that a flood cannot stall the door.
+constexpr int kReadChunk = 256;
+constexpr int kReadChunksPerPoll = 4;
+// How long output may wait for a terminal device that does not take it before the rest of
+// a frame is dropped (the next frame then draws everything). Standard output is left
+// blocking: its descriptor is shared with the shell.
+constexpr int kWriteWaitMs = 100;
+
+class PendingKeys final : public KeySink {
+  public:
+    void Key(KeyStroke key) override {
+        if (count_ == kPendingKeys) {
+            overflowed_ = true;
+            return;
+        }
+        keys_[(head_ + count_++) % kPendingKeys] = key;
+    }
+    void Break() override {
+        count_ = 0;
+        ConsoleRequestBreak();
+    }
+    // Moves keys into the key buffer while it has room.
+    void MoveTo(KeyBuffer& buffer) {
+        while (count_ > 0 && buffer.Push(keys_[head_])) {
+            head_ = (head_ + 1) % kPendingKeys;
+            --count_;
+        }
+    }
+    bool TakeOverflow() { return std::exchange(overflowed_, false); }
+
+  private:
+    KeyStroke keys_[kPendingKeys] = {};
+    int head_ = 0;
+    int count_ = 0;
+    bool overflowed_ = false;
+};
+
+class TerminalBackend final : public ConsoleBackend {
+  public:
+    bool Open(const char* device);
+    bool Active() const { return active_; }
+
+    void Present(const ScreenState& screen) override;
+    void PollKeys(KeyBuffer& keys) override;
+    int InputFd() const override { return active_ ? epoll_fd_ : -1; }
+    void Bell() override { Write("\a"); }
+    // A terminal has no speaker: a tone starts with a bell, the pauses stay the caller's.
+    void Tone(unsigned /*hz*/) override { Bell(); }
+    void ToneOff() override {}
+    void Restore() override;
+
+  private:
+    bool OpenFds(const char* device);
+    bool LoadCaps();
+    bool EnterRawMode();
+    bool CreateWakeFds();
+    void UpdateSize();
+    void ReadInput();
+    void FeedBytes(const uint8_t* bytes, ssize_t count);
+    uint32_t MsSinceLastByte() const;
+    void ArmTimer(uint32_t ms);
+    void Lost();
+    void Release();
+    void Write(std::string_view bytes);
+    bool WaitWritable();
+
+    int in_fd_ = -1, out_fd_ = -1;
+    bool own_fd_ = false;
+    termios saved_{};
+    bool active_ = false;
+    int epoll_fd_ = -1, timer_fd_ = -1;
+    TerminalPainter painter_;
+    int rows_ = kScreenRows, columns_ = kScreenColumns;
+    KeyDecoder decoder_;
+    PendingKeys pending_;
+    uint64_t last_byte_ms_ = 0;
+};
+
+bool TerminalBackend::Open(const char* device) {
+    if (!OpenFds(device)) return false;
+    if (tcgetattr(in_fd_, &saved_) != 0 || !LoadCaps() || !CreateWakeFds() || !EnterRawMode()) {
+        Release();
+        return false;
+    }
+    active_ = true;
+    painter_.Invalidate();
+    UpdateSize();
+    SetWakeFd(WakeSource::Keyboard, epoll_fd_);
+    return true;
+}
+
+// nullptr: standard input and output; otherwise a terminal device, not made the
+// controlling terminal, whose output never blocks the door.
+bool TerminalBackend::OpenFds(const char* device) {
+    if (device == nullptr) {
+        in_fd_ = STDIN_FILENO;
+        out_fd_ = STDOUT_FILENO;
+        own_fd_ = false;
+        return isatty(in_fd_) && isatty(out_fd_);
+    }
+    const int fd = open(device, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    if (!isatty(fd)) {
+        close(fd);
+        return false;
+    }
+    in_fd_ = out_fd_ = fd;
+    own_fd_ = true;
+    return true;
+}
+
+bool TerminalBackend::LoadCaps() {
+    TerminalCaps caps;
+    switch (LoadTerminalCaps(nullptr, out_fd_, caps)) {
+        case CapsResult::Loaded:
+            break;
+        case CapsResult::Unknown:
+            caps = TerminalCaps::Ansi();
+            break;
+        case CapsResult::Unusable:
+            return false;
+    }
+    painter_ = TerminalPainter(caps);
+    return true;
+}
+
+// Bytes as typed: no echo, no line editing, no signals from Ctrl-C (it reaches the key
+// decoder as the break key), no flow control, no CR/LF translation. Output is untouched.
+bool TerminalBackend::EnterRawMode() {
+    termios raw = saved_;
+    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return tcsetattr(in_fd_, TCSADRAIN, &raw) == 0;
+}
+
+// The platform's waits watch one descriptor for the keyboard: an epoll set of the
+// terminal and a timer that ends the pause after a lone ESC.
+bool TerminalBackend::CreateWakeFds() {
+    epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
+    timer_fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (epoll_fd_ < 0 || timer_fd_ < 0) return false;
+    epoll_event timer_event{};
+    timer_event.events = EPOLLIN;
+    timer_event.data.fd = timer_fd_;
+    epoll_event input_event{};
+    input_event.events = EPOLLIN;
+    input_event.data.fd = in_fd_;
+    return epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, timer_fd_, &timer_event) == 0 &&
+           epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, in_fd_, &input_event) == 0;
+}
+
+void TerminalBackend::UpdateSize() {
+    winsize size{};
+    int rows = kScreenRows, columns = kScreenColumns;
+    if (ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        rows = size.ws_row;
+        columns = size.ws_col;
+    }
+    if (rows != rows_ || columns != columns_) painter_.Invalidate();
+    rows_ = rows;
+    columns_ = columns;
+}
+
+void TerminalBackend::Present(const ScreenState& screen) {
+    if (!active_) return;
+    UpdateSize();
+    Write(painter_.Paint(screen, rows_, columns_));
+}
+
+void TerminalBackend::PollKeys(KeyBuffer& keys) {
+    if (active_) {
+        ArmTimer(0);
+        ReadInput();
+        if (decoder_.Waiting()) {
+            const uint32_t quiet = MsSinceLastByte();
+            decoder_.Tick(quiet, pending_);
+            if (decoder_.Waiting()) ArmTimer(KeyDecoder::kSequenceTimeoutMs - quiet);
+        }
+    }
+    pending_.MoveTo(keys);
+    if (pending_.TakeOverflow()) Bell();  // the PC beeps at a key that finds no room
+}
+
+void TerminalBackend::ReadInput() {
+    for (int chunk = 0; chunk < kReadChunksPerPoll && active_; ++chunk) {
+        pollfd p{in_fd_, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) return;
+        if ((p.revents & POLLIN) == 0) {
+            if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) Lost();
+            return;
+        }
+        uint8_t bytes[kReadChunk];
+        const ssize_t count = read(in_fd_, bytes, sizeof bytes);
+        if (count > 0) {
+            FeedBytes(bytes, count);
+        } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+            Lost();  // end of file or EIO: the terminal has gone away
+        }
+    }
+}
+
+// The bytes of one read arrived together; the first comes after the pause since the last.
+void TerminalBackend::FeedBytes(const uint8_t* bytes, ssize_t count) {
+    uint32_t since_last = MsSinceLastByte();
+    for (ssize_t i = 0; i < count; ++i) {
+        decoder_.Feed(bytes[i], since_last, pending_);
+        since_last = 0;
+    }
+    last_byte_ms_ = GetClock().MonotonicMs();
+}
+
+uint32_t TerminalBackend::MsSinceLastByte() const {
+    const uint64_t quiet = GetClock().MonotonicMs() - last_byte_ms_;
+    return static_cast<uint32_t>(std::min<uint64_t>(quiet, UINT32_MAX));
+}
+
+// 0 disarms the timer and clears a tick it has already given.
+void TerminalBackend::ArmTimer(uint32_t ms) {
+    uint64_t expirations = 0;
+    while (read(timer_fd_, &expirations, sizeof expirations) > 0) {
+    }
+    itimerspec due{};
+    due.it_value.tv_sec = ms / 1000;
+    due.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    timerfd_settime(timer_fd_, 0, &due, nullptr);
+}
+
+// The terminal has hung up or failed: the door goes on for its caller in memory only.
+void TerminalBackend::Lost() {
+    if (!active_) return;
+    active_ = false;
+    Release();
+}
+
+// Closes what Open opened; the keyboard no longer wakes the platform's waits.
+void TerminalBackend::Release() {
+    SetWakeFd(WakeSource::Keyboard, -1);
+    for (int* fd : {&epoll_fd_, &timer_fd_}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+    if (own_fd_ && in_fd_ >= 0) close(in_fd_);
+    in_fd_ = out_fd_ = -1;
+}
+
+void TerminalBackend::Write(std::string_view bytes) {
+    while (active_ && !bytes.empty()) {
+        const ssize_t written = write(out_fd_, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<size_t>(written));
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && errno == EAGAIN) {
+            if (!WaitWritable()) {
+                painter_.Invalidate();  // part of a frame is lost: draw everything next time
+                return;
+            }
+        } else {
+            Lost();
+        }
+    }
+}
+
+bool TerminalBackend::WaitWritable() {
+    pollfd p{out_fd_, POLLOUT, 0};
+    return poll(&p, 1, kWriteWaitMs) > 0 && (p.revents & POLLOUT);
+}
+
+void TerminalBackend::Restore() {
+    if (!active_) return;
+    UpdateSize();
+    Write(painter_.Finish(rows_, columns_));
+    if (!active_) return;
+    tcsetattr(in_fd_, TCSADRAIN, &saved_);
+    active_ = false;
+    Release();
+}
+
+TerminalBackend& TheTerminal() {
+    static TerminalBackend terminal;
+    return terminal;
+}
+
+}  // namespace
+
+ConsoleBackend* OpenTerminalBackend(const char* device) {
+    TerminalBackend& terminal = TheTerminal();
+    if (terminal.Active()) return &terminal;
+    return terminal.Open(device) ? &terminal : nullptr;
+}
