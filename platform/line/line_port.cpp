@@ -34,6 +34,9 @@ bool LinePort::Open(const LineTarget& target, const LineTimes& times) {
     transmit_.Clear();
     receive_.Clear();
     telnet_.reset();
+    utf8_ = target.utf8;
+    utf8_in_ = Utf8Decoder{};
+    plain_below_ = utf8_ ? 0x80 : target.telnet ? TelnetFilter::kIac : 0x100;
     SetWakeFd(WakeSource::Line, stream_.InFd());
     if (target.telnet) {
         telnet_ = std::make_unique<TelnetFilter>(static_cast<TelnetSink&>(*this));
@@ -71,12 +74,18 @@ void LinePort::Poll() {
 
 void LinePort::TakeInput() {
     size_t room = receive_.Free();
+    // A UTF-8 character begun in an earlier read may end as one "?" more than is read now.
+    if (utf8_ && utf8_in_.Pending()) room -= std::min(room, Utf8Decoder::kCarriedOut);
     if (room == 0) return;  // not read again until the door takes some
     LineStream::Transfer got;
-    if (telnet_) {
+    if (telnet_ || utf8_) {
         uint8_t bytes[kReceiveCapacity];
         got = stream_.Read(bytes, room);
-        telnet_->Receive(bytes, got.bytes);
+        if (telnet_) {
+            telnet_->Receive(bytes, got.bytes);
+        } else {
+            Data(bytes, got.bytes);
+        }
     } else {
         got = stream_.Read(receive_.FreeRun(), room);
         receive_.Commit(got.bytes);
@@ -84,9 +93,20 @@ void LinePort::TakeInput() {
     if (got.hangup) Lost();
 }
 
-// Plain bytes out of the telnet filter (never more than were read, so they fit).
+// The caller's bytes, out of the telnet filter or straight from the line (never more than
+// were read); with UTF-8 they never grow by more than the room TakeInput kept, so they fit.
 void LinePort::Data(const uint8_t* bytes, size_t n) {
-    receive_.Append(bytes, n);
+    if (!utf8_) {
+        receive_.Append(bytes, n);
+        return;
+    }
+    uint8_t decoded[kReceiveCapacity + Utf8Decoder::kCarriedOut];
+    while (n > 0) {
+        const size_t run = std::min(n, kReceiveCapacity);
+        receive_.Append(decoded, utf8_in_.Decode(bytes, run, decoded));
+        bytes += run;
+        n -= run;
+    }
 }
 
 // Telnet answers go behind the queued output, so they never split an escaped byte; an
@@ -98,16 +118,29 @@ void LinePort::Reply(const uint8_t* bytes, size_t n) {
 }
 
 // Function 01h's other cases: no carrier, the first byte into an empty buffer (the stall
-// rule counts from it), a full buffer, a byte the telnet form doubles.
+// rule counts from it), a full buffer, a byte that goes out as UTF-8 or doubled by telnet.
 uint16_t LinePort::TransmitSlow(uint8_t byte) {
     if (!carrier_) return StatusWord();  // nobody to send to: the byte goes nowhere
-    size_t needed = telnet_ && byte == TelnetFilter::kIac ? 2 : 1;
+    uint8_t out[2 * Utf8Encoder::kLongest];
+    const size_t needed = LineBytes(byte, out);
     if (transmit_.Size() + needed > kTransmitCapacity) WaitForRoom(needed);
     if (!carrier_) return StatusWord();
     if (transmit_.Empty()) last_progress_ms_ = CoarseMs();
-    transmit_.Push(byte);
-    if (needed == 2) transmit_.Push(byte);
+    transmit_.Append(out, needed);
     return StatusWord();
+}
+
+// The bytes that carry one door byte on the line: the UTF-8 of its glyph on a UTF-8 line,
+// then telnet's doubling of FFh (which UTF-8 never holds) on the bytes actually sent.
+size_t LinePort::LineBytes(uint8_t byte, uint8_t* out) const {
+    const Utf8Glyph plain{1, {byte, 0, 0}};
+    const Utf8Glyph& glyph = utf8_ ? utf8_out_.Encode(byte) : plain;
+    size_t n = 0;
+    for (size_t i = 0; i < glyph.size; ++i) {
+        out[n++] = glyph.bytes[i];
+        if (telnet_ && glyph.bytes[i] == TelnetFilter::kIac) out[n++] = TelnetFilter::kIac;
+    }
+    return n;
 }
 
 // One non-blocking write of everything queued; applies the stall rule. True when the line

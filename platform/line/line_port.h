@@ -1,5 +1,7 @@
 // One FOSSIL port of the Linux driver: the line's descriptors, a bounded transmit and
-// receive buffer, the telnet filter when asked for, and the carrier state.
+// receive buffer, the telnet filter and the UTF-8 codec when asked for, and the carrier
+// state. Both buffers hold the line's bytes: one door byte may take up to three (UTF-8)
+// or two (telnet's doubled FFh) in the transmit buffer.
 //
 // Output is queued and leaves in few large writes: when the transmit buffer is full, in
 // FlushPending (before every wait of the program), at a line poll and at Flush.
@@ -17,6 +19,7 @@
 #include "platform/line/line_stream.h"
 #include "platform/line/line_target.h"
 #include "platform/line/telnet_filter.h"
+#include "platform/line/utf8_codec.h"
 
 struct LineTimes {
     uint32_t stall_ms =
@@ -46,11 +49,11 @@ class LinePort final : private TelnetSink {
     // Function 01h: queues the byte and answers the status. It comes once for every byte
     // the door sends, so the usual case is handled here, inline: carrier, output already
     // queued (the stall rule counts from the first byte), room left after this byte, and
-    // no telnet escape. Its answer is then known but for the receive side.
+    // a byte that goes out as itself (not UTF-8, no telnet escape). Its answer is then
+    // known but for the receive side.
     uint16_t Transmit(uint8_t byte) {
         const size_t queued = transmit_.Size();
-        if (carrier_ && queued != 0 && queued + 1 < kTransmitCapacity &&
-            (!telnet_ || byte != TelnetFilter::kIac)) {
+        if (carrier_ && queued != 0 && queued + 1 < kTransmitCapacity && byte < plain_below_) {
             transmit_.Push(byte);
             return static_cast<uint16_t>(kQueuedStatus | (receive_.Empty() ? 0 : kDataReady << 8));
         }
@@ -88,6 +91,7 @@ class LinePort final : private TelnetSink {
         return static_cast<uint16_t>(line << 8 | modem);
     }
     uint16_t TransmitSlow(uint8_t byte);
+    size_t LineBytes(uint8_t byte, uint8_t* out) const;
     void Poll();
     void TakeInput();
     bool WritePending();
@@ -100,6 +104,12 @@ class LinePort final : private TelnetSink {
 
     LineStream stream_;
     std::unique_ptr<TelnetFilter> telnet_;
+    bool utf8_ = false;
+    Utf8Encoder utf8_out_;
+    Utf8Decoder utf8_in_;
+    // Door bytes below this go out as themselves: 100h on a plain line, FFh (doubled) with
+    // telnet, 80h with UTF-8.
+    uint16_t plain_below_ = 0x100;
     ByteQueue<kTransmitCapacity + kReplyReserve> transmit_;
     ByteQueue<kReceiveCapacity> receive_;
     LineTimes times_;

@@ -55,6 +55,10 @@ bool ParseOption(std::string_view option, LineTarget& target) {
         target.telnet = true;
     } else if (option == "raw") {
         target.telnet = false;
+    } else if (option == "utf8") {
+        target.utf8 = true;
+    } else if (option == "cp437") {
+        target.utf8 = false;
     } else {
         return false;
     }

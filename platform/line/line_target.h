@@ -3,7 +3,8 @@
 //   fd:N               a descriptor handed over by the BBS
 //   /path              a serial device or pseudo-terminal
 //   tcp:HOST:PORT      a TCP connection made at initialisation
-// followed by options after commas: "telnet" or "raw" (the default).
+// followed by options after commas: "telnet" or "raw" (the default) for the protocol,
+// "utf8" or "cp437" (the default) for the characters the caller's terminal speaks.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@ struct LineTarget {
     std::string host;   // Tcp (without brackets)
     uint16_t port = 0;  // Tcp
     bool telnet = false;
+    bool utf8 = false;  // code page 437 goes out as UTF-8, UTF-8 comes in as code page 437
 };
 
 // Empty when the text names no usable target (unknown form or option, bad number).

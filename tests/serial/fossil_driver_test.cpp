@@ -25,6 +25,7 @@
 #include "platform/line/line_port.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/signals.h"
+#include "platform/terminal/cp437.h"
 
 namespace {
 
@@ -615,5 +616,68 @@ TEST_F(FossilDriverTest, TelnetAgainstTheTelnetClient) {
     }
     EXPECT_TRUE(ended) << "the telnet client did not see the call end";
 }
+
+// A UTF-8 line, plain and with telnet: the door's code page 437 goes out as UTF-8 (with
+// no FFh for telnet to double), the caller's UTF-8 comes in as code page 437, a character
+// split across reads is joined, what code page 437 lacks or is malformed becomes "?".
+class FossilUtf8Test : public FossilDriverTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FossilUtf8Test, CodePage437OutUtf8In) {
+    const bool telnet = GetParam();
+    SocketPair line;
+    ASSERT_TRUE(Open(line.Target(telnet ? ",telnet,utf8" : ",utf8")));
+    if (telnet) PeerRead(line.peer.fd, 9);  // our offers
+    FossilSend("\xB0\xC4-\xFF\x1B[0m\x7F");
+    FossilFlushOutput();
+    const std::string wire = "\xE2\x96\x91\xE2\x94\x80-\xC2\xA0\x1B[0m\x7F";
+    EXPECT_EQ(PeerRead(line.peer.fd, wire.size()), wire);
+
+    PeerWrite(line.peer.fd, "Gr\xC3");
+    EXPECT_EQ(Receive(2), "Gr");
+    EXPECT_FALSE(WaitFor([] { return FossilCharReady(); }, milliseconds(20)));
+    PeerWrite(line.peer.fd,
+              "\xBC\xC3\x9F"
+              "e \xE2\x82\xAC\x80\r");
+    EXPECT_EQ(Receive(7),
+              "\x81\xE1"
+              "e ??\r");
+    EXPECT_FALSE(FossilCharReady());
+}
+
+// One byte becomes up to three: a megabyte of every byte value arrives whole and in order
+// as UTF-8, and a flood of three-byte characters (cut at every read's end) fills the
+// receive buffer no further than its size and loses nothing.
+TEST_P(FossilUtf8Test, BuffersHoldTheirLimitsWhenBytesGrow) {
+    const bool telnet = GetParam();
+    SocketPair line;
+    ASSERT_TRUE(Open(line.Target(telnet ? ",telnet,utf8" : ",utf8")));
+    if (telnet) PeerRead(line.peer.fd, 9);
+    const std::string sent = Pattern(kMegabyte);
+    std::string expected;  // the glyphs of 80h-FFh; the controls and ASCII as they are
+    for (char byte : sent) {
+        expected += static_cast<uint8_t>(byte) < 0x80 ? std::string(1, byte)
+                                                      : Cp437ToUtf8(std::string(1, byte));
+    }
+    std::string wire;
+    std::thread reader([&] { wire = PeerRead(line.peer.fd, expected.size()); });
+    SendAll(sent);
+    FossilFlushOutput();
+    reader.join();
+    EXPECT_EQ(wire.size(), expected.size());
+    EXPECT_TRUE(wire == expected) << "bytes lost, changed or out of order";
+
+    const std::string shade = "\xE2\x96\x91";  // light shade, B0h
+    std::string flood;
+    for (int i = 0; i < 20000; ++i) flood += shade;
+    std::thread writer([&] { PeerWrite(line.peer.fd, flood); });
+    ASSERT_TRUE(WaitFor([] { return FossilCharReady(); }));
+    for (int i = 0; i < 100; ++i) FossilCharReady();
+    EXPECT_LE(GetFossilLineStats(0).bytes_read, LinePort::kReceiveCapacity);
+    EXPECT_EQ(Receive(20000), std::string(20000, '\xB0'));
+    writer.join();
+    EXPECT_FALSE(FossilCharReady());
+}
+
+INSTANTIATE_TEST_SUITE_P(RawAndTelnet, FossilUtf8Test, ::testing::Bool());
 
 }  // namespace

@@ -63,4 +63,30 @@ TEST(LineTargetTest, ParsesTheConfiguredForms) {
     }
 }
 
+// The character options, alone and with the protocol's, in either order.
+TEST(LineTargetTest, CharacterOptions) {
+    const struct {
+        const char* text;
+        bool telnet, utf8;
+    } cases[] = {
+        {"fd:3", false, false},
+        {"fd:3,utf8", false, true},
+        {"fd:3,cp437", false, false},
+        {"fd:3,telnet,utf8", true, true},
+        {"stdio,utf8,telnet", true, true},
+        {"/dev/ttyS0,utf8,cp437", false, false},
+        {"tcp:host:23,utf8", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::optional<LineTarget> target = ParseLineTarget(c.text);
+        ASSERT_TRUE(target.has_value());
+        EXPECT_EQ(target->telnet, c.telnet);
+        EXPECT_EQ(target->utf8, c.utf8);
+    }
+    for (const char* bad : {"fd:3,UTF8", "fd:3,utf-8", "fd:3,utf8,"}) {
+        EXPECT_FALSE(ParseLineTarget(bad).has_value()) << bad;
+    }
+}
+
 }  // namespace
