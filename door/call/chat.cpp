@@ -13,6 +13,9 @@ constexpr uint8_t kEscape = 27;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kBlank = 32;
+// The Backspace key of today's terminals (Linux telnet, xterm, PuTTY) sends DEL: it is a
+// backspace here, and what is echoed is the backspace, never the DEL.
+constexpr uint8_t kDelete = 127;
 
 constexpr uint8_t kSysopColour = 9;    // light blue
 constexpr uint8_t kCallerColour = 12;  // light red
@@ -54,6 +57,7 @@ void WrapWord(ChatState& chat) {
 }
 
 void TypeKey(ChatState& chat, uint8_t key) {
+    if (key == kDelete) key = kBackspace;
     ShowSideColour(chat);
     Text echo;
     echo += static_cast<char>(key);

@@ -112,7 +112,9 @@ void DoorClearScreen() {
         DoorNewLine();
         return;
     }
-    SendToCaller("\x1B[2J");
+    // Erase, then home: VT terminals (xterm, the Linux console, tmux) do not move the
+    // cursor on the erase alone, ANSI-BBS terminals home it anyway.
+    SendToCaller("\x1B[2J\x1B[H");
     ConsoleClear();
     DoorState.LineCount = 1;
 }

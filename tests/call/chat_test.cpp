@@ -103,6 +103,17 @@ TEST_F(ChatTest, BackspaceErasesOnBothScreens) {
     EXPECT_EQ(Row(kFirstRow), "ab");
 }
 
+// DEL, the Backspace key of today's terminals, from either side: a backspace, echoed as
+// one, never as a DEL (a house glyph on the PC screen).
+TEST_F(ChatTest, DelIsBackspaceFromEitherSide) {
+    keyboard.Caller("abc\x7F");
+    keyboard.Sysop("d\x7F\x1B");
+    DoorChat();
+    EXPECT_EQ(Typed(),
+              std::string(kCallerColour) + "abc\b \b" + kSysopColour + "d\b \b\r\n" + kFarewell);
+    EXPECT_EQ(Row(kFirstRow), "ab");
+}
+
 TEST_F(ChatTest, AShortWordPastColumn78MovesToTheNextLine) {
     // 70 letters and a blank (wrap column 72), then a word whose 7th letter lands on 78.
     keyboard.Sysop(std::string(70, 'x') + " abcdefg" + "h\x1B");

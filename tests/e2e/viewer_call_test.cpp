@@ -4,6 +4,7 @@
 // terminal shows the same with the status line on row 25. Also the bundled demo, run
 // locally as the README's run command does.
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -79,12 +80,48 @@ Connection Numbered(int n) {
             -n};
 }
 
-// The caller's terminal: the line's other end, drawn by libvterm as an 80 x 25 ANSI-BBS
-// terminal: it shows code page 437 glyphs, and "ESC [2J" also homes the cursor, as
-// ANSI.SYS does.
+// What a telnet client makes of the door's bytes: doubled FFh undone, option
+// negotiation left out.
+std::string TelnetData(const std::string& wire) {
+    std::string data;
+    for (std::size_t i = 0; i < wire.size(); ++i) {
+        if (static_cast<uint8_t>(wire[i]) != 0xFF || i + 1 == wire.size()) {
+            data += wire[i];
+            continue;
+        }
+        const auto command = static_cast<uint8_t>(wire[++i]);
+        if (command == 0xFF) data += wire[i];
+        if (command >= 0xFB && command <= 0xFE) ++i;  // WILL, WONT, DO, DONT + option
+    }
+    return data;
+}
+
+// Whether bytes are well-formed UTF-8, as glibc's converter judges it.
+bool ValidUtf8(const std::string& bytes) {
+    iconv_t convert = iconv_open("UTF-32LE", "UTF-8");
+    if (convert == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string in = bytes;
+    std::string out(4 * bytes.size() + 4, '\0');
+    char* in_at = in.data();
+    char* out_at = out.data();
+    std::size_t in_left = in.size(), out_left = out.size();
+    const std::size_t result = iconv(convert, &in_at, &in_left, &out_at, &out_left);
+    iconv_close(convert);
+    return result != static_cast<std::size_t>(-1) && in_left == 0;
+}
+
+// How the caller's terminal takes the line.
+struct CallerLine {
+    bool utf8 = false;    // a UTF-8 terminal, else code page 437 glyphs
+    bool telnet = false;  // a telnet client
+};
+
+// The caller's terminal: the line's other end, drawn by libvterm as an 80 x 25 VT
+// terminal, which (like xterm, and unlike ANSI-BBS terminals) does not home the cursor on
+// "ESC [2J".
 class CallerTerminal {
   public:
-    explicit CallerTerminal(int fd) : fd_(fd) {}
+    explicit CallerTerminal(int fd, CallerLine line = {}) : fd_(fd), line_(line) {}
     ~CallerTerminal() {
         if (fd_ >= 0) close(fd_);
         if (vt_ != nullptr) vterm_free(vt_);
@@ -96,12 +133,14 @@ class CallerTerminal {
         ASSERT_EQ(write(fd_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
 
-    // Reads (pumping the sysop's terminal meanwhile) until text stands in row, the line
-    // is closed or the time is up.
+    // Reads (pumping the sysop's terminal meanwhile) until text stands in row (kAnyRow: in
+    // any row), the line is closed or the time is up.
     bool WaitForRow(DoorProcess& door, int row, const std::string& text, int timeout_ms) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         for (;;) {
-            if (Row(row).find(text) != std::string::npos) return true;
+            for (int r = row == DoorProcess::kAnyRow ? 1 : row; r <= (row == 0 ? 25 : row); ++r) {
+                if (Row(r).find(text) != std::string::npos) return true;
+            }
             if (closed_ || std::chrono::steady_clock::now() >= deadline) return false;
             ReadSome(door, 20);
         }
@@ -135,6 +174,8 @@ class CallerTerminal {
         return text;
     }
     const std::string& Received() const { return received_; }
+    // What the terminal got as text: the received bytes without telnet's commands.
+    std::string Data() const { return line_.telnet ? TelnetData(received_) : received_; }
 
   private:
     static int PcColour(const VTermColor& colour, bool bold, bool foreground) {
@@ -172,16 +213,14 @@ class CallerTerminal {
         vterm_set_utf8(vt_, 1);
         screen_ = vterm_obtain_screen(vt_);
         vterm_screen_reset(screen_, 1);
+        const std::string data = Data();
         std::string stream;
-        for (std::size_t p = 0; p < received_.size(); ++p) {
-            const auto byte = static_cast<uint8_t>(received_[p]);
-            if (byte < 0x80) {
-                stream += received_[p];
+        for (char ch : data) {
+            const auto byte = static_cast<uint8_t>(ch);
+            if (byte < 0x80 || line_.utf8) {
+                stream += ch;
             } else {
                 AppendUtf8(stream, Cp437ToUnicode(byte));
-            }
-            if (received_.compare(p + 1 - std::min<std::size_t>(p + 1, 4), 4, "\x1B[2J") == 0) {
-                stream += "\x1B[H";
             }
         }
         vterm_input_write(vt_, stream.data(), stream.size());
@@ -189,6 +228,7 @@ class CallerTerminal {
     }
 
     int fd_;
+    CallerLine line_;
     std::string received_;
     bool closed_ = false;
     VTerm* vt_ = nullptr;
@@ -253,7 +293,26 @@ void ExpectFirstPage(const ScreenView& screen) {
     }
 }
 
+// The mailbox picture in its place: each run of shade cells dark at its left, medium
+// inside, light at its right; the box's bottom row light only.
+void ExpectMenuPicture(const ScreenView& screen) {
+    const std::string dark = "\xB2", medium = "\xB1", light = "\xB0";
+    auto run = [&](int inside) {
+        std::string cells = dark;
+        for (int i = 0; i < inside; ++i) cells += medium;
+        return cells + light;
+    };
+    EXPECT_EQ(screen.row(1).substr(0, 29), std::string(5, ' ') + run(22));
+    EXPECT_EQ(screen.row(2).substr(0, 31), std::string(3, ' ') + run(26));
+    EXPECT_EQ(screen.row(6).substr(0, 31), std::string(3, ' ') + std::string(28, '\xB0'));
+    EXPECT_EQ(screen.row(8).substr(0, 22), std::string(10, ' ') + run(3) + "   " + run(2));
+    EXPECT_EQ(screen.row(17).substr(0, 15), std::string(10, ' ') + run(3));
+    EXPECT_EQ(screen.colours(21, 1).fore, 4);   // the red flag
+    EXPECT_EQ(screen.colours(11, 17).fore, 6);  // the brown post
+}
+
 void ExpectMenu(const ScreenView& screen) {
+    ExpectMenuPicture(screen);
     EXPECT_EQ(screen.row(2).substr(35, 31), "Quorbel - Ver  1.1 DOS 09.09.97");
     EXPECT_EQ(screen.row(12).substr(28, 18), "<O>utbound Traffic");
     EXPECT_EQ(screen.row(20).substr(26, 28), kMenuPrompt);
@@ -284,15 +343,22 @@ class TypicalCall : public ::testing::Test {
 
         int sv[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-        caller_ = std::make_unique<CallerTerminal>(sv[0]);
+        const std::string options_text = LineOptions();
+        CallerLine line;
+        line.utf8 = options_text.find(",utf8") != std::string::npos;
+        line.telnet = options_text.find(",telnet") != std::string::npos;
+        caller_ = std::make_unique<CallerTerminal>(sv[0], line);
         LaunchOptions options;
         options.working_dir = dir_.Path();
         options.args = {"/N2"};
         options.fds = {{sv[1], 3}};
-        options.env = {{"FOSSIL_COM1", "fd:3"}};
+        options.env = {{"FOSSIL_COM1", "fd:3" + options_text}};
         door_ = std::make_unique<DoorProcess>(options);
         close(sv[1]);
     }
+    // The line options after "fd:3".
+    virtual std::string LineOptions() const { return ""; }
+
     ScreenView CallerView() {
         return {[this](int row) { return caller_->Row(row); },
                 [this](int column, int row) { return caller_->CellColours(column, row); }};
@@ -354,6 +420,78 @@ TEST_F(TypicalCall, OnTheSysopsTerminalWithTheStatusLine) {
     EXPECT_EQ(door_->RowCp437(25).substr(0, 8), " Node #2");
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
 }
+
+// The same call to a caller's UTF-8 terminal (the Linux telnet client in xterm): the whole
+// stream is UTF-8 with the right glyphs for the picture and the rules; in a chat the
+// caller's "Grüße €" shows on the sysop's screen as "Grüße ?" and comes back in UTF-8, and
+// DEL (the Backspace key of such terminals) erases on both screens.
+class Utf8Call : public TypicalCall, public ::testing::WithParamInterface<const char*> {
+  protected:
+    std::string LineOptions() const override { return GetParam(); }
+};
+
+TEST_P(Utf8Call, ListingMenuAndChat) {
+    BothSee(20, kMenuPrompt);
+    ExpectMenu(CallerView());
+    EXPECT_NE(caller_->Data().find("\xE2\x96\x93\xE2\x96\x92"), std::string::npos)
+        << "dark and medium shade in UTF-8";
+    caller_->Type("o");
+    BothSee(23, kPagePrompt);
+    ExpectFirstPage(CallerView());
+    EXPECT_NE(caller_->Data().find("\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"), std::string::npos)
+        << "the rule in UTF-8";
+    caller_->Type("q");
+    BothSee(20, kMenuPrompt);
+    ExpectMenu(CallerView());
+
+    door_->SendKeys(
+        "\x1B"
+        "c");  // Alt-C at the sysop's terminal
+    BothSee(DoorProcess::kAnyRow, "You are now in CHAT, ALT-C quits");
+    caller_->Type(
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xE2\x82\xAC");
+    ASSERT_TRUE(door_->WaitForText(DoorProcess::kAnyRow, "Gr\u00FC\u00DFe ?", kTimeoutMs))
+        << door_->ScreenText();
+    ASSERT_TRUE(caller_->WaitForRow(*door_, DoorProcess::kAnyRow,
+                                    "Gr\x81\xE1"
+                                    "e ?",
+                                    kTimeoutMs))
+        << caller_->Screen();
+    EXPECT_NE(caller_->Data().find("Gr\xC3\xBC\xC3\x9F"
+                                   "e ?"),
+              std::string::npos);
+    caller_->Type("x\x7Fy");  // the caller's Backspace
+    ASSERT_TRUE(caller_->WaitForRow(*door_, DoorProcess::kAnyRow,
+                                    "Gr\x81\xE1"
+                                    "e ?y",
+                                    kTimeoutMs))
+        << caller_->Screen();
+    door_->SendKeys("z\x7Fw");  // the sysop's
+    const std::string typed =
+        "Gr\x81\xE1"
+        "e ?yw";
+    ASSERT_TRUE(caller_->WaitForRow(*door_, DoorProcess::kAnyRow, typed, kTimeoutMs))
+        << caller_->Screen();
+    ASSERT_TRUE(door_->WaitForText(DoorProcess::kAnyRow, "Gr\u00FC\u00DFe ?yw", kTimeoutMs))
+        << door_->ScreenText();
+    EXPECT_EQ(caller_->Data().find('\x7F'), std::string::npos) << "a DEL was echoed";
+    caller_->Type("\x1B");  // ends the chat; the menu's key wait goes on
+    ASSERT_TRUE(
+        caller_->WaitForRow(*door_, DoorProcess::kAnyRow, "Chat with ya later..", kTimeoutMs))
+        << caller_->Screen();
+    caller_->Type("q");
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
+    caller_->ReadToEnd(*door_, kTimeoutMs);
+    EXPECT_TRUE(ValidUtf8(caller_->Data()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Utf8Call, ::testing::Values(",utf8", ",telnet,utf8"),
+                         [](const ::testing::TestParamInfo<const char*>& line) {
+                             return std::string(line.param).find("telnet") != std::string::npos
+                                        ? "Telnet"
+                                        : "Raw";
+                         });
 
 // The README's run command: the bundled demo, run locally from demo/.
 TEST(ViewerDemo, LocalRunShowsTheDemoTraffic) {

@@ -120,7 +120,7 @@ TEST_F(AnsiControlTest, ClearScreenClearsTheWindowButNotTheStatusLine) {
     ConsoleAttr() = 0x17;
     DoorState.LineCount = 9;
     DoorClearScreen();
-    EXPECT_EQ(line.sent, "\x1B[2J");
+    EXPECT_EQ(line.sent, "\x1B[2J\x1B[H");  // VT terminals do not home on the erase
     for (int row = 1; row <= 24; ++row) {
         ASSERT_EQ(ScreenRow(row), Row80("")) << row;
         ASSERT_EQ(AttrAt(80, row), 0x17) << row;
