@@ -11,6 +11,8 @@ constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kEnter = 0x0D;
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kDelete = 0x7F;
+// What a typed character without a code page 437 byte arrives as.
+constexpr uint8_t kNoCharacter = '?';
 
 // PC scan codes of the extended keys.
 namespace scan {
@@ -233,13 +235,14 @@ void KeyDecoder::Utf8(uint8_t byte, KeySink& sink) {
 }
 
 // A whole UTF-8 character: its code page 437 byte when there is one above ASCII (so
-// that "é" types 82h); characters without one, and overlong forms, are dropped.
+// that "é" types 82h), else "?" (the pictures of control bytes too: typed, they would be
+// controls); overlong forms are dropped.
 void KeyDecoder::FinishUtf8(KeySink& sink) {
     state_ = State::Ground;
     constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (utf8_value_ < kSmallest[utf8_length_]) return;
     const int byte = UnicodeToCp437(utf8_value_);
-    if (byte >= 0x80) sink.Key(Plain(static_cast<uint8_t>(byte)));
+    sink.Key(Plain(byte >= 0x80 ? static_cast<uint8_t>(byte) : kNoCharacter));
 }
 
 void KeyDecoder::Escape(uint8_t byte, KeySink& sink) {

@@ -37,6 +37,11 @@ constexpr int kReadChunksPerPoll = 4;
 // a frame is dropped (the next frame then draws everything). Standard output is left
 // blocking: its descriptor is shared with the shell.
 constexpr int kWriteWaitMs = 100;
+// xterm's metaSendsEscape (private mode 1036): saved, then set while the door runs, so
+// that Alt sends an ESC prefix (Alt-C, Alt-H) and not a meta character in UTF-8; given
+// back at the end.
+constexpr std::string_view kMetaSendsEscapeOn = "\x1B[?1036s\x1B[?1036h";
+constexpr std::string_view kMetaSendsEscapeBack = "\x1B[?1036r";
 
 class PendingKeys final : public KeySink {
   public:
@@ -102,6 +107,7 @@ class TerminalBackend final : public ConsoleBackend {
     bool active_ = false;
     int epoll_fd_ = -1, timer_fd_ = -1;
     TerminalPainter painter_;
+    bool xterm_ = false;  // metaSendsEscape set at Open, given back at Restore
     int rows_ = kScreenRows, columns_ = kScreenColumns;
     KeyDecoder decoder_;
     PendingKeys pending_;
@@ -115,6 +121,7 @@ bool TerminalBackend::Open(const char* device) {
         return false;
     }
     active_ = true;
+    if (xterm_) Write(kMetaSendsEscapeOn);
     painter_.Invalidate();
     UpdateSize();
     SetWakeFd(WakeSource::Keyboard, epoll_fd_);
@@ -152,6 +159,7 @@ bool TerminalBackend::LoadCaps() {
         case CapsResult::Unusable:
             return false;
     }
+    xterm_ = caps.xterm;
     painter_ = TerminalPainter(caps);
     return true;
 }
@@ -304,6 +312,7 @@ void TerminalBackend::Restore() {
     if (!active_) return;
     UpdateSize();
     Write(painter_.Finish(rows_, columns_));
+    if (xterm_) Write(kMetaSendsEscapeBack);
     if (!active_) return;
     tcsetattr(in_fd_, TCSADRAIN, &saved_);
     active_ = false;

@@ -4,6 +4,9 @@
 
 #include <term.h>
 
+#include <cstdlib>
+#include <string_view>
+
 namespace {
 
 std::string StringCap(const char* name) {
@@ -48,6 +51,8 @@ CapsResult LoadTerminalCaps(const char* term_name, int fd, TerminalCaps& caps) {
     caps.colours = tigetnum("colors");
     caps.am = FlagCap("am");
     caps.xenl = FlagCap("xenl");
+    const char* name = term_name != nullptr ? term_name : std::getenv("TERM");
+    caps.xterm = name != nullptr && std::string_view(name).starts_with("xterm");
     if (caps.setaf.empty() || caps.setab.empty()) caps.colours = 0;
     if (caps.colours < 0) caps.colours = 0;
     return caps.cup.empty() ? CapsResult::Unusable : CapsResult::Loaded;

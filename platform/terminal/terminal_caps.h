@@ -18,6 +18,9 @@ struct TerminalCaps {
     int colours = 8;    // 16 or more: bright foregrounds as colours 8-15
     bool am = true;     // writing the last column may wrap...
     bool xenl = true;   // ... but only before the next character
+    // xterm or a terminal that calls itself one ($TERM xterm...): takes xterm's private
+    // modes, such as metaSendsEscape.
+    bool xterm = false;
 
     // The ECMA-48 sequences every terminal of today understands, with 8 colours: used
     // when the terminal type is unknown to terminfo.

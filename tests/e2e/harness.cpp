@@ -261,6 +261,7 @@ bool DoorProcess::ReadAvailable() {
         const ssize_t count = read(master_, buffer, sizeof buffer);
         if (count <= 0) break;
         vterm_input_write(vt_, buffer, static_cast<size_t>(count));
+        terminal_bytes_.append(buffer, static_cast<size_t>(count));
         any = true;
     }
     while (output_pipe_ >= 0) {

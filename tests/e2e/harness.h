@@ -113,6 +113,8 @@ class DoorProcess {
     termios TermiosNow() const;
     // Device mode: what the program wrote to standard output and error so far.
     const std::string& Output() const { return output_; }
+    // Every byte the program wrote to the terminal so far.
+    const std::string& TerminalBytes() const { return terminal_bytes_; }
 
   private:
     void Start(const LaunchOptions& options);
@@ -128,6 +130,7 @@ class DoorProcess {
     int rows_, columns_;
     termios termios_before_{};
     std::string output_;
+    std::string terminal_bytes_;
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     bool cursor_visible_ = true;

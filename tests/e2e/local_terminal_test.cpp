@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -84,6 +85,67 @@ TEST_F(LocalTerminal, ResizedItIsDrawnAgain) {
         << door_->ScreenText();
     EXPECT_TRUE(door_->WaitForText(4, "> ab", kTimeoutMs)) << door_->ScreenText();
     EndWithBreak();
+}
+
+// On xterm the door asks for Alt as an ESC prefix (metaSendsEscape, saved first) before it
+// draws, and gives the setting back at every way out: the sysop's break key, the break
+// signal, and the caller quitting from the menu.
+TEST_F(LocalTerminal, XtermSendsAltAsEscapeWhileTheDoorRuns) {
+    const std::string set = "\x1B[?1036s\x1B[?1036h", back = "\x1B[?1036r";
+    EXPECT_EQ(door_->TerminalBytes().rfind(set, 0), 0u) << "the first thing written";
+    const struct {
+        const char* way;
+        std::function<void(DoorProcess&)> end;
+        int code;
+    } ways[] = {
+        {"Ctrl-C", [](DoorProcess& door) { door.SendKeys("\x03"); }, 255},
+        {"SIGTERM", [](DoorProcess& door) { door.Kill(SIGTERM); }, 255},
+        {"quit from the menu",
+         [](DoorProcess& door) {
+             door.SendKeys("\r");
+             ASSERT_TRUE(door.WaitForText(20, "Make your selection please:", kTimeoutMs))
+                 << door.ScreenText();
+             door.SendKeys(
+                 "\x1B"
+                 "c");  // Alt-C: a chat, ended by Alt-C again
+             ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "You are now in CHAT", kTimeoutMs))
+                 << door.ScreenText();
+             door.SendKeys(
+                 "\x1B"
+                 "c");
+             ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "Chat with ya later", kTimeoutMs))
+                 << door.ScreenText();
+             door.SendKeys("q");
+         },
+         0},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        LaunchOptions options;
+        options.working_dir = dir_.Path();
+        DoorProcess door(options);
+        ASSERT_TRUE(door.WaitForText(3, "Enter your name", kTimeoutMs)) << door.ScreenText();
+        w.end(door);
+        EXPECT_EQ(door.WaitForExit(kTimeoutMs), w.code);
+        const std::string& bytes = door.TerminalBytes();
+        EXPECT_EQ(bytes.rfind(set, 0), 0u);
+        EXPECT_NE(bytes.find(back, set.size()), std::string::npos) << "not given back";
+    }
+    EndWithBreak();
+}
+
+// A terminal that is no xterm gets none of xterm's private modes.
+TEST(LocalTerminalTypes, OnlyXtermGetsMetaSendsEscape) {
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", "Test BBS\r\nSam Sysop\r\nLOCAL\r\n0\r\n");
+    LaunchOptions options;
+    options.working_dir = dir.Path();
+    options.term = "linux";
+    DoorProcess door(options);
+    ASSERT_TRUE(door.WaitForText(3, "Enter your name", kTimeoutMs)) << door.ScreenText();
+    door.Kill(SIGTERM);
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 255);
+    EXPECT_EQ(door.TerminalBytes().find("1036"), std::string::npos);
 }
 
 }  // namespace
