@@ -3,6 +3,8 @@
 // waits cost nothing here, as the clock only counts them) and the bytes per write system
 // call on the caller's line. The local screen is kept in memory (no terminal drawing).
 // items_per_second counts pages: CPU microseconds per page = 1e6 / items_per_second.
+// Run with the line as it is (utf8:0) and with the ",utf8" line option (utf8:1), which sends
+// every box-drawing byte as its three bytes of UTF-8.
 //
 // The CPU time is the door thread's own, user and kernel time together. The caller is a
 // second thread here (another process on a real system); its CPU time is not counted, but
@@ -137,7 +139,8 @@ void BM_ListHundredThousandRecords(benchmark::State& state) {
         state.SkipWithError("socketpair failed");
         return;
     }
-    setenv("FOSSIL_COM1", ("fd:" + std::to_string(fds[0])).c_str(), 1);
+    const std::string options = state.range(0) ? ",utf8" : "";
+    setenv("FOSSIL_COM1", ("fd:" + std::to_string(fds[0]) + options).c_str(), 1);
     std::atomic<uint64_t> received{0};
     ThreadUsage caller_usage;
     std::thread caller(DrainCaller, fds[1], std::ref(received), std::ref(caller_usage));
@@ -189,7 +192,12 @@ void BM_ListHundredThousandRecords(benchmark::State& state) {
     std::remove(ViewerSettings.OutboundHistoryFile.str().c_str());
     SetClock(nullptr);
 }
-BENCHMARK(BM_ListHundredThousandRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ListHundredThousandRecords)
+    ->ArgName("utf8")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // A line that takes every byte and always has the caller's N waiting: the CPU time of the
 // listing and the door's output alone, without the Linux driver and its system calls.
