@@ -137,8 +137,9 @@ class CallerTerminal {
     // any row), the line is closed or the time is up.
     bool WaitForRow(DoorProcess& door, int row, const std::string& text, int timeout_ms) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        const bool any = row == DoorProcess::kAnyRow;
         for (;;) {
-            for (int r = row == DoorProcess::kAnyRow ? 1 : row; r <= (row == 0 ? 25 : row); ++r) {
+            for (int r = any ? 1 : row; r <= (any ? 25 : row); ++r) {
                 if (Row(r).find(text) != std::string::npos) return true;
             }
             if (closed_ || std::chrono::steady_clock::now() >= deadline) return false;
