@@ -680,4 +680,17 @@ TEST_P(FossilUtf8Test, BuffersHoldTheirLimitsWhenBytesGrow) {
 
 INSTANTIATE_TEST_SUITE_P(RawAndTelnet, FossilUtf8Test, ::testing::Bool());
 
+// picocom or screen on a pseudo-terminal in a UTF-8 terminal: the device line takes the
+// option as the sockets do.
+TEST_F(FossilDriverTest, PseudoTerminalWithUtf8) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(Open(pty.slave_path + ",utf8"));
+    FossilSend("\xDA\xC4\xBF\r\n");
+    FossilDriverFlushPending();
+    const std::string wire = "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\r\n";
+    EXPECT_EQ(PeerRead(pty.master.fd, wire.size()), wire);
+    PeerWrite(pty.master.fd, "\xC3\xA9\xE2\x82\xAC\x7F");
+    EXPECT_EQ(Receive(3), "\x82?\x7F");
+}
+
 }  // namespace
