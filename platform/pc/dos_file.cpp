@@ -28,6 +28,11 @@ constexpr int kDosDiskReadError = 100;
 
 // Ctrl-Z marks the end of a DOS text file; nothing after it is read.
 constexpr int kDosEndOfFile = 0x1A;
+// The most bytes a text line may run to, its end included. Past 255 bytes the rest of a
+// line is passed over; a line that has not ended after this many is no text line, and
+// the file counts as ending there, so that a huge file without line ends is not read
+// through to its end.
+constexpr long kLongestLineBytes = 65536;
 
 int DosErrorFromErrno(int error) {
     switch (error) {
@@ -116,15 +121,23 @@ std::vector<std::string_view> SplitComponents(std::string_view path) {
     return components;
 }
 
-// Opens a mapped name for reading. A directory counts as a file that cannot be opened,
-// as on DOS. O_NONBLOCK keeps a FIFO from hanging the open; it is cleared afterwards.
+bool IsRegularFile(const struct stat& st) {
+    return S_ISREG(st.st_mode);
+}
+
+// Opens a mapped name for reading. Only a regular file can be opened: a directory, a
+// FIFO or a device (/dev/zero, a terminal) counts as a file that cannot be opened, so
+// that reading it can neither block nor go on for ever. The name is looked at before the
+// open, so that opening a device has no effect of its own; O_NONBLOCK keeps a FIFO put in
+// its place meanwhile from hanging the open.
 std::FILE* OpenForReading(std::string_view dos_name) {
     if (dos_name.empty()) return nullptr;
     std::string path = MapDosPath(dos_name);
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return nullptr;
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (stat(path.c_str(), &st) != 0 || !IsRegularFile(st)) return nullptr;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    if (fstat(fd, &st) != 0 || !IsRegularFile(st)) {
         close(fd);
         return nullptr;
     }
@@ -175,7 +188,7 @@ bool TextFile::Open(std::string_view dos_name) {
 Text TextFile::ReadLine() {
     Text line;
     if (file_ == nullptr) return line;
-    for (;;) {
+    for (long taken = 0; taken < kLongestLineBytes; ++taken) {
         int c = std::getc(file_);
         if (c == EOF) {
             if (std::ferror(file_)) ReadFailed(name_);
@@ -194,6 +207,8 @@ Text TextFile::ReadLine() {
         }
         line.Append(static_cast<char>(c));  // past 255 bytes the rest of the line is dropped
     }
+    std::fseek(file_, 0, SEEK_END);  // no line end in sight: the file ends here
+    return line;
 }
 
 void TextFile::Close() {

@@ -2,6 +2,7 @@
 // files, and the run-time error stop for a file that opened but cannot be read.
 #include "platform/pc/dos_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +66,10 @@ TEST_F(DosFileTest, TextLines) {
         {"Ctrl-Z ends the file", "a\r\nb\x1A\r\nc\r\n", {"a", "b", "", ""}},
         {"empty file", "", {"", ""}},
         {"code page 437 bytes", "\xC4\xB3\x01\n", {"\xC4\xB3\x01", ""}},
+        {"very long line", std::string(60000, 'x') + "\nnext", {std::string(255, 'x'), "next"}},
+        {"no line end in 64 KiB: the file ends there",
+         std::string(70000, 'x') + "\nnext\n",
+         {std::string(255, 'x'), "", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,6 +89,28 @@ TEST_F(DosFileTest, WhatCannotBeOpened) {
     EXPECT_FALSE(records.OpenRead("", 4));
     EXPECT_FALSE(records.OpenRead(dir, 4));
     EXPECT_FALSE(records.OpenRead(Make("r.dat", "abcd"), 0));
+}
+
+// Only regular files open: a device or a FIFO could block the door or never end.
+TEST_F(DosFileTest, OnlyRegularFilesOpen) {
+    const std::string fifo = dir + "/idle.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // an idle writer holds it open
+    ASSERT_GE(writer, 0);
+    const std::string link = dir + "/zero.cfg";
+    ASSERT_EQ(symlink("/dev/zero", link.c_str()), 0);
+    for (const std::string& name :
+         {fifo, link, std::string("/dev/zero"), std::string("/dev/null")}) {
+        TextFile text;
+        EXPECT_FALSE(text.Open(name)) << name;
+        RecordFile records;
+        EXPECT_FALSE(records.OpenRead(name, 4)) << name;
+    }
+    close(writer);
+    const std::string file_link = dir + "/file.cfg";
+    ASSERT_EQ(symlink(Make("real.cfg", "line\r\n").c_str(), file_link.c_str()), 0);
+    EXPECT_EQ(ReadLines(file_link, 1),
+              std::vector<std::string>{"line"});  // a link to a file is fine
 }
 
 TEST_F(DosFileTest, NameMapping) {
