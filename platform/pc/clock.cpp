@@ -61,18 +61,34 @@ int BuildPollSet(pollfd (&fds)[3], bool wake_on_input) {
     return 3;
 }
 
+constexpr uint64_t kMsPerDay = 86400000;
+
+// The local time of day now, in milliseconds since midnight.
+uint64_t WallClockMsOfDay() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    const uint64_t second = static_cast<uint64_t>(local.tm_sec > 59 ? 59 : local.tm_sec);  // leap
+    const uint64_t seconds = static_cast<uint64_t>(local.tm_hour) * 3600 +
+                             static_cast<uint64_t>(local.tm_min) * 60 + second;
+    return seconds * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+// The PC's clock is set from the wall clock once, when it is first asked, and from then on
+// runs with the monotonic clock, as a PC's clock ticks on from boot: a clock step, a time
+// server's correction or a daylight-saving change on the host is never seen during a call,
+// so time used and idle time cannot jump. Midnight still comes round.
 class SystemClock : public Clock {
   public:
     TimeOfDay Now() override {
-        timespec ts{};
-        clock_gettime(CLOCK_REALTIME, &ts);
-        tm local{};
-        localtime_r(&ts.tv_sec, &local);
+        const uint64_t ms =
+            (start_ms_of_day_ + (MonotonicNowMs() - start_monotonic_ms_)) % kMsPerDay;
         TimeOfDay t;
-        t.hour = static_cast<uint16_t>(local.tm_hour);
-        t.minute = static_cast<uint16_t>(local.tm_min);
-        t.second = static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);  // leap second
-        t.hundredths = static_cast<uint16_t>(ts.tv_nsec / 10000000);
+        t.hour = static_cast<uint16_t>(ms / 3600000);
+        t.minute = static_cast<uint16_t>(ms / 60000 % 60);
+        t.second = static_cast<uint16_t>(ms / 1000 % 60);
+        t.hundredths = static_cast<uint16_t>(ms / 10 % 100);
         return t;
     }
 
@@ -99,6 +115,10 @@ class SystemClock : public Clock {
             }
         }
     }
+
+  private:
+    const uint64_t start_monotonic_ms_ = MonotonicNowMs();
+    const uint64_t start_ms_of_day_ = WallClockMsOfDay();
 };
 
 Clock* current = nullptr;

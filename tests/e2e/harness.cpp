@@ -257,7 +257,7 @@ bool DoorProcess::Running() {
 bool DoorProcess::ReadAvailable() {
     bool any = false;
     char buffer[4096];
-    while (master_ >= 0) {
+    while (master_ >= 0 && !paused_) {
         const ssize_t count = read(master_, buffer, sizeof buffer);
         if (count <= 0) break;
         vterm_input_write(vt_, buffer, static_cast<size_t>(count));
@@ -274,7 +274,7 @@ bool DoorProcess::ReadAvailable() {
 }
 
 void DoorProcess::Pump(int timeout_ms) {
-    pollfd fds[2] = {{master_, POLLIN, 0}, {output_pipe_, POLLIN, 0}};
+    pollfd fds[2] = {{paused_ ? -1 : master_, POLLIN, 0}, {output_pipe_, POLLIN, 0}};
     poll(fds, 2, timeout_ms);
     ReadAvailable();
 }
@@ -415,6 +415,25 @@ void DoorProcess::HangUp() {
     ReadAvailable();
     if (master_ >= 0) close(master_);
     master_ = -1;
+}
+
+bool DoorProcess::TerminalFull() const {
+    pollfd p{slave_, POLLOUT, 0};
+    return poll(&p, 1, 0) == 0;
+}
+
+void DoorProcess::TerminalReceives(std::string_view bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+bool DoorProcess::Stopped() const {
+    std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid_) + "/stat").c_str(), "r");
+    if (stat == nullptr) return false;
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    const char* end_of_name = read ? std::strrchr(line, ')') : nullptr;  // "pid (name) S ..."
+    return end_of_name != nullptr && end_of_name[1] == ' ' && end_of_name[2] == 'T';
 }
 
 termios DoorProcess::TermiosNow() const {

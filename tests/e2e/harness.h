@@ -108,6 +108,16 @@ class DoorProcess {
     // its session gets SIGHUP). The screen stays as it was last read.
     void HangUp();
 
+    // The terminal stops reading what the program writes (true) or reads again (false),
+    // as a sysop's terminal that hangs and comes back. Waits still see the program end.
+    void PauseReading(bool paused) { paused_ = paused; }
+    // The program's side of the terminal has no room left for output.
+    bool TerminalFull() const;
+    // Bytes that reach the terminal from elsewhere (a shell drawing over the picture).
+    void TerminalReceives(std::string_view bytes);
+    // The program is stopped (by SIGTSTP or SIGSTOP).
+    bool Stopped() const;
+
     // The pty's mode before the program started, and now.
     const termios& TermiosBefore() const { return termios_before_; }
     termios TermiosNow() const;
@@ -134,6 +144,7 @@ class DoorProcess {
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     bool cursor_visible_ = true;
+    bool paused_ = false;
     int bells_ = 0;
 };
 

@@ -1,12 +1,26 @@
 // The real program on a host that does not play along: odd files where the configuration
 // should be, a sysop's terminal that stops reading, a caller's line that is full, a
 // connection that never answers, clock steps and stray signals.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/harness.h"
 
@@ -20,6 +34,162 @@ using e2e::LaunchOptions;
 constexpr int kTimeoutMs = 10000;
 constexpr int kPromptlyMs = 5000;
 constexpr const char* kConfigMessage = "HEY! Can't Load \"quorbel.cfg\", which is the Config File!";
+constexpr const char* kMenuPrompt = "Make your selection please:";
+// What the caller receives once for each menu and each listing page (between colour codes).
+constexpr const char* kCallerMenu = "utbound Traffic";
+constexpr const char* kCallerPage = "Start Time";
+constexpr const char* kClosing = "Closing door.....";
+constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// The other end of the caller's line.
+class Caller {
+  public:
+    explicit Caller(int fd) : fd_(fd) {}
+    ~Caller() { close(fd_); }
+    Caller(const Caller&) = delete;
+    Caller& operator=(const Caller&) = delete;
+
+    void Type(const std::string& bytes) {
+        ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Reads, pumping the door's terminal meanwhile, until text has arrived count times in
+    // all, the line is closed or the time is up. True when it has.
+    bool WaitFor(DoorProcess& door, const std::string& text, int count, int timeout_ms) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Count(text) < count) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                char buffer[4096];
+                const ssize_t n = read(fd_, buffer, sizeof buffer);
+                if (n <= 0) return false;
+                received_.append(buffer, static_cast<size_t>(n));
+            }
+            door.Pump(0);
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+        }
+        return true;
+    }
+    int Count(const std::string& text) const {
+        int count = 0;
+        for (size_t at = received_.find(text); at != std::string::npos;
+             at = received_.find(text, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
+  private:
+    int fd_;
+    std::string received_;
+};
+
+// A remote call: John Public on COM1 (a socket pair), ANSI, 45 minutes; an inbound history
+// of many blank records. The sysop's screen is the test's terminal.
+class RemoteCall : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_.Write("quorbel.cfg", DosLines({"Quorbel Test BBS", "Sam Sysop", "DORINFO.DEF", "0", "",
+                                            "inbound.his", "outbound.his", "D", "O"}));
+        dir_.Write("DORINFO1.DEF",
+                   DosLines({"QUORBEL TEST BBS", "SAM", "SYSOP", "COM1", "19200 BAUD,N,8,1", "0",
+                             "John", "Public", "SPRINGFIELD", "1", "110", "45", "-1"}));
+        dir_.Write("inbound.his", std::string(102 * 400, '\0'));
+    }
+    void TearDown() override {
+        if (door_end_ >= 0) close(door_end_);
+    }
+
+    // Starts the door and waits until the sysop's screen shows the menu. The door's end
+    // of the line holds at most send_buffer bytes (0: the system's default).
+    void Start(LaunchOptions options = {}, int send_buffer = 0) {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        if (send_buffer > 0) {
+            ASSERT_EQ(setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer),
+                      0);
+        }
+        caller_ = std::make_unique<Caller>(sv[0]);
+        door_end_ = sv[1];
+        options.working_dir = dir_.Path();
+        options.fds = {{sv[1], 3}};
+        options.env.push_back({"FOSSIL_COM1", "fd:3"});
+        door_ = std::make_unique<DoorProcess>(options);
+        ASSERT_TRUE(door_->WaitForText(DoorProcess::kAnyRow, kMenuPrompt, kTimeoutMs))
+            << door_->ScreenText();
+    }
+
+    // The caller opens the inbound listing and leaves it again, n times, reading all.
+    void BrowseListing(int n) {
+        for (int i = 0; i < n; ++i) {
+            const int pages = caller_->Count(kCallerPage);
+            const int menus = caller_->Count(kCallerMenu);
+            caller_->Type("i");
+            ASSERT_TRUE(caller_->WaitFor(*door_, kCallerPage, pages + 1, kTimeoutMs));
+            caller_->Type("q");
+            ASSERT_TRUE(caller_->WaitFor(*door_, kCallerMenu, menus + 1, kTimeoutMs));
+        }
+    }
+
+    // The line has no room left: the door's end of the socket takes nothing more (a byte
+    // that finds room goes to the caller, who does not read anyway).
+    bool LineFull() const {
+        return send(door_end_, "", 1, MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno == EAGAIN;
+    }
+
+    void ExpectTerminalGivenBack() {
+        EXPECT_TRUE(e2e::SameTermios(door_->TermiosBefore(), door_->TermiosNow()))
+            << e2e::DescribeTermios(door_->TermiosNow());
+    }
+
+    e2e::TempDir dir_;
+    std::unique_ptr<Caller> caller_;
+    std::unique_ptr<DoorProcess> door_;
+    int door_end_ = -1;
+};
+
+// The host's clock is stepped during the call (libfaketime, wall clock only, as a time
+// server or a daylight-saving change steps it): neither the time limit nor the inactivity
+// limit sees it, and the call goes on to a normal end.
+TEST_F(RemoteCall, AClockStepChangesNoLimit) {
+    if (!std::filesystem::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is missing";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+    struct Step {
+        const char* name;
+        const char* after;
+    };
+    // The wall clock stands still at 10:00:05 until the step.
+    const Step steps[] = {
+        {"20 s back across the hour", "2026-03-29 09:59:45"},
+        {"an hour forward", "2026-03-29 11:00:05"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::string clock_file = dir_.Path() + "/faketime.rc";
+        std::ofstream(clock_file) << "2026-03-29 10:00:05\n";
+        LaunchOptions options;
+        options.env = {{"LD_PRELOAD", kFakeTimeLibrary},
+                       {"FAKETIME_TIMESTAMP_FILE", clock_file},
+                       {"FAKETIME_NO_CACHE", "1"},
+                       {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+                       {"TZ", "UTC0"},
+                       {"ASAN_OPTIONS", asan_options}};
+        options.unset_env = {"FAKETIME"};
+        Start(options);
+        ASSERT_TRUE(door_->WaitForText(25, "45 mins", kTimeoutMs)) << door_->ScreenText();
+
+        std::ofstream(clock_file) << step.after << "\n";
+        caller_->Type("x");  // any other key: the menu again, after a look at the clock
+        ASSERT_TRUE(caller_->WaitFor(*door_, kCallerMenu, 2, kTimeoutMs)) << door_->ScreenText();
+        EXPECT_TRUE(door_->WaitForText(25, "45 mins", kTimeoutMs)) << door_->ScreenText();
+        caller_->Type("q");
+        EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0) << door_->ScreenText();
+        EXPECT_TRUE(door_->WaitForText(DoorProcess::kAnyRow, kClosing, 0)) << door_->ScreenText();
+        close(door_end_);
+        door_end_ = -1;
+    }
+}
 
 // A configuration "file" that is a device or a FIFO with an idle writer: it cannot be
 // opened, as if it were missing, and the door neither spins nor blocks on it.

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <ctime>
 
 #include "platform/pc/console.h"
@@ -109,23 +108,21 @@ TEST_F(SystemClockTest, HangupAndBrokenPipeDoNotEndTheProgram) {
     EXPECT_LT(Timed(kLongWaitMs, true), kLongWaitMs);  // woken to look at the line
 }
 
-TEST_F(SystemClockTest, TimeOfDayIsLocalTime) {
-    const char* old_tz = std::getenv("TZ");
-    std::string saved = old_tz ? old_tz : "";
-    setenv("TZ", "UTC0", 1);
-    tzset();
+// The clock is set from the local wall clock and then runs on by itself: asked now, it
+// agrees with the wall clock (the program's time zone stays as it was).
+TEST_F(SystemClockTest, TimeOfDayStartsFromTheLocalWallClock) {
+    const std::time_t wall = std::time(nullptr);
     TimeOfDay t = GetTimeOfDay();
+    std::tm local{};
+    localtime_r(&wall, &local);
     long clock_seconds = t.hour * 3600L + t.minute * 60L + t.second;
-    long expected = static_cast<long>(std::time(nullptr) % 86400);
-    long difference = (expected - clock_seconds + 86400) % 86400;
+    long expected = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
+    long difference = (clock_seconds - expected + 86400) % 86400;
     EXPECT_LE(difference, 1);
     EXPECT_LT(t.hundredths, 100);
-    if (old_tz) {
-        setenv("TZ", saved.c_str(), 1);
-    } else {
-        unsetenv("TZ");
-    }
-    tzset();
+    TimeOfDay later = GetTimeOfDay();
+    long later_seconds = later.hour * 3600L + later.minute * 60L + later.second;
+    EXPECT_LE((later_seconds - clock_seconds + 86400) % 86400, 1) << "it runs on, never back";
 }
 
 class PlatformWaitTest : public DoorTest {
