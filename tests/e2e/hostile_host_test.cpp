@@ -86,7 +86,7 @@ class Caller {
 
 // A remote call: John Public on COM1 (a socket pair), ANSI, 45 minutes; an inbound history
 // of many blank records. The sysop's screen is the test's terminal.
-class RemoteCall : public ::testing::Test {
+class HostileCall : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_.Write("quorbel.cfg", DosLines({"Quorbel Test BBS", "Sam Sysop", "DORINFO.DEF", "0", "",
@@ -151,7 +151,7 @@ class RemoteCall : public ::testing::Test {
 // The host's clock is stepped during the call (libfaketime, wall clock only, as a time
 // server or a daylight-saving change steps it): neither the time limit nor the inactivity
 // limit sees it, and the call goes on to a normal end.
-TEST_F(RemoteCall, AClockStepChangesNoLimit) {
+TEST_F(HostileCall, AClockStepChangesNoLimit) {
     if (!std::filesystem::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is missing";
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asan_options = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
