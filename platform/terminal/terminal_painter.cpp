@@ -2,6 +2,7 @@
 #include "platform/terminal/terminal_painter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/pc/pc_colour.h"
 #include "platform/terminal/cp437.h"
@@ -15,6 +16,12 @@ constexpr uint8_t kCursorHiddenBit = 0x20;
 
 }  // namespace
 
+TerminalPainter::TerminalPainter(TerminalCaps caps) : caps_(std::move(caps)) {
+    for (int colour = 0; colour < 16; ++colour)
+        foreground_[colour] = FormatCap(caps_.setaf, colour);
+    for (int colour = 0; colour < 8; ++colour) background_[colour] = FormatCap(caps_.setab, colour);
+}
+
 void TerminalPainter::Invalidate() {
     drawn_valid_ = false;
     row_ = column_ = -1;
@@ -27,6 +34,10 @@ std::string TerminalPainter::Paint(const ScreenState& screen, int rows, int colu
     const int visible_rows = std::min(rows, kScreenRows);
     const int visible_columns = std::min(columns, kScreenColumns);
     for (int row = 0; row < visible_rows; ++row) {
+        if (drawn_valid_ && visible_columns > 0 &&
+            std::memcmp(drawn_[row], screen.cells[row], visible_columns * sizeof(Cell)) == 0) {
+            continue;  // the row as drawn
+        }
         for (int column = 0; column < visible_columns; ++column) {
             const Cell cell = screen.cells[row][column];
             if (drawn_valid_ && drawn_[row][column] == cell) continue;
@@ -57,9 +68,15 @@ void TerminalPainter::PutCell(int row, int column, Cell cell, int columns) {
 
 void TerminalPainter::MoveTo(int row, int column) {
     if (row == row_ && column == column_) return;
-    out_ += FormatCap(caps_.cup, row, column);
+    out_ += CursorTo(row, column);
     row_ = row;
     column_ = column;
+}
+
+const std::string& TerminalPainter::CursorTo(int row, int column) {
+    std::string& cup = cursor_to_[row][column];
+    if (cup.empty()) cup = FormatCap(caps_.cup, row, column);
+    return cup;
 }
 
 // attr: background x 16 + foreground, bit 7 blink. With fewer than 16 colours the bright
@@ -86,8 +103,8 @@ void TerminalPainter::SetAttribute(uint8_t attr) {
     if (want.bold && !pen_.bold) out_ += caps_.bold;
     if (want.blink && !pen_.blink) out_ += caps_.blink;
     if (caps_.colours > 0) {
-        if (want.foreground != pen_.foreground) out_ += FormatCap(caps_.setaf, want.foreground);
-        if (want.background != pen_.background) out_ += FormatCap(caps_.setab, want.background);
+        if (want.foreground != pen_.foreground) out_ += foreground_[want.foreground];
+        if (want.background != pen_.background) out_ += background_[want.background];
     }
     pen_ = want;
 }

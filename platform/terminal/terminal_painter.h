@@ -11,7 +11,7 @@
 
 class TerminalPainter {
   public:
-    explicit TerminalPainter(TerminalCaps caps = TerminalCaps::Ansi()) : caps_(std::move(caps)) {}
+    explicit TerminalPainter(TerminalCaps caps = TerminalCaps::Ansi());
 
     // The bytes that turn the picture last drawn into screen on a terminal of rows x
     // columns (an 80 x 25 area from the top left, clipped when the terminal is smaller),
@@ -38,12 +38,17 @@ class TerminalPainter {
     };
 
     void MoveTo(int row, int column);
+    const std::string& CursorTo(int row, int column);
     void SetAttribute(uint8_t attr);
     void PutCell(int row, int column, Cell cell, int columns);
     void PlaceCursor(const ScreenState& screen, int rows, int columns);
     bool Skipped(int row, int column, int rows, int columns) const;
 
     TerminalCaps caps_;
+    // The control strings filled in once: terminfo's formatting costs more than the cells.
+    std::string foreground_[16];  // by ANSI colour number
+    std::string background_[8];
+    std::string cursor_to_[kScreenRows][kScreenColumns];  // filled as first needed
     std::string out_;
     Cell drawn_[kScreenRows][kScreenColumns] = {};
     bool drawn_valid_ = false;
