@@ -32,6 +32,7 @@ TerminalCaps TerminalCaps::Ansi() {
     caps.op = "\x1B[39;49m";
     caps.cnorm = "\x1B[?25h";
     caps.civis = "\x1B[?25l";
+    caps.el = "\x1B[K";
     return caps;
 }
 
@@ -48,6 +49,7 @@ CapsResult LoadTerminalCaps(const char* term_name, int fd, TerminalCaps& caps) {
     caps.op = StringCap("op");
     caps.cnorm = StringCap("cnorm");
     caps.civis = StringCap("civis");
+    caps.el = StringCap("el");
     caps.colours = tigetnum("colors");
     caps.am = FlagCap("am");
     caps.xenl = FlagCap("xenl");

@@ -15,6 +15,7 @@ struct TerminalCaps {
     std::string op;     // the terminal's own colours back
     std::string cnorm;  // normal cursor
     std::string civis;  // invisible cursor
+    std::string el;     // clear to the end of the line
     int colours = 8;    // 16 or more: bright foregrounds as colours 8-15
     bool am = true;     // writing the last column may wrap...
     bool xenl = true;   // ... but only before the next character

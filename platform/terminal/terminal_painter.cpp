@@ -31,23 +31,60 @@ void TerminalPainter::Invalidate() {
 
 std::string TerminalPainter::Paint(const ScreenState& screen, int rows, int columns) {
     out_.clear();
-    const int visible_rows = std::min(rows, kScreenRows);
-    const int visible_columns = std::min(columns, kScreenColumns);
-    for (int row = 0; row < visible_rows; ++row) {
+    if (rows != painted_rows_ || columns != painted_columns_) Invalidate();
+    painted_rows_ = rows;
+    painted_columns_ = columns;
+    PlanView(screen, rows);
+    const int visible_columns = std::clamp(columns, 0, kScreenColumns);
+    for (int row = 0; row < view_rows_; ++row) {
+        const Cell* line = screen.cells[shown_[row]];
         if (drawn_valid_ && visible_columns > 0 &&
-            std::memcmp(drawn_[row], screen.cells[row], visible_columns * sizeof(Cell)) == 0) {
+            std::memcmp(drawn_[row], line, visible_columns * sizeof(Cell)) == 0) {
             continue;  // the row as drawn
         }
         for (int column = 0; column < visible_columns; ++column) {
-            const Cell cell = screen.cells[row][column];
+            const Cell cell = line[column];
             if (drawn_valid_ && drawn_[row][column] == cell) continue;
             if (Skipped(row, column, rows, columns)) continue;
             PutCell(row, column, cell, columns);
         }
     }
     drawn_valid_ = true;
-    PlaceCursor(screen, rows, columns);
+    drawn_columns_ = visible_columns;
+    PlaceCursor(screen, columns);
     return out_;
+}
+
+// Which screen row each terminal row shows. Row 25 is the status line when the text
+// window leaves it out; a terminal of fewer than 25 rows keeps it on its last row and
+// shows as many rows of the rest as fit: from the top, or ending at the cursor's row when
+// the cursor is further down.
+void TerminalPainter::PlanView(const ScreenState& screen, int rows) {
+    const bool has_status = screen.window.bottom >= 1 && screen.window.bottom < kScreenRows;
+    rows = std::max(rows, 0);
+    if (rows >= kScreenRows) {
+        view_rows_ = kScreenRows;
+        for (int row = 0; row < kScreenRows; ++row) shown_[row] = row;
+        status_row_ = has_status ? kScreenRows - 1 : -1;
+        return;
+    }
+    view_rows_ = rows;
+    status_row_ = has_status && rows > 0 ? rows - 1 : -1;
+    const int region = has_status ? kScreenRows - 1 : kScreenRows;
+    const int room = has_status ? rows - 1 : rows;
+    if (room > 0) {
+        const int cursor = std::clamp(screen.cursor_y - 1, 0, region - 1);
+        const int top = std::clamp(cursor - room + 1, 0, region - room);
+        for (int row = 0; row < room; ++row) shown_[row] = top + row;
+    }
+    if (status_row_ >= 0) shown_[status_row_] = kScreenRows - 1;
+}
+
+int TerminalPainter::TerminalRowOf(int screen_row) const {
+    for (int row = 0; row < view_rows_; ++row) {
+        if (shown_[row] == screen_row) return row;
+    }
+    return -1;
 }
 
 // Writing the terminal's bottom-right cell scrolls it when the terminal wraps at once.
@@ -109,12 +146,13 @@ void TerminalPainter::SetAttribute(uint8_t attr) {
     pen_ = want;
 }
 
-void TerminalPainter::PlaceCursor(const ScreenState& screen, int rows, int columns) {
-    program_row_ = screen.cursor_y - 1;
+void TerminalPainter::PlaceCursor(const ScreenState& screen, int columns) {
+    program_row_ = TerminalRowOf(std::clamp(screen.cursor_y - 1, 0, kScreenRows - 1));
     program_column_ = screen.cursor_x - 1;
     const int visible = (screen.cursor_start & kCursorHiddenBit) == 0 ? 1 : 0;
-    if (visible && rows > 0 && columns > 0) {
-        const int row = std::clamp(screen.cursor_y - 1, 0, std::min(rows, kScreenRows) - 1);
+    if (visible && view_rows_ > 0 && columns > 0) {
+        // Off the view (a one-row terminal that shows only the status line): its last row.
+        const int row = program_row_ >= 0 ? program_row_ : view_rows_ - 1;
         const int column =
             std::clamp(screen.cursor_x - 1, 0, std::min(columns, kScreenColumns) - 1);
         MoveTo(row, column);
@@ -133,14 +171,46 @@ std::string TerminalPainter::Finish(int rows, int columns) {
     pen_ = Pen{};
     cursor_visible_ = 1;
     if (rows > 0 && columns > 0) {
-        const int next = program_column_ == 0 ? program_row_ : program_row_ + 1;
-        if (next < rows) {
+        const int status = status_row_ >= 0 ? std::min(status_row_, rows - 1) : -1;
+        if (status >= 0) ClearRow(status, rows, columns);
+        int next = 0;
+        if (program_row_ >= 0) next = program_column_ == 0 ? program_row_ : program_row_ + 1;
+        next = std::max(next, LastOutputRow(status >= 0 ? status : rows) + 1);
+        if (status >= 0 && next >= status) {
+            out_ += FormatCap(caps_.cup, status, 0);  // the cleared status row
+        } else if (next < rows) {
             out_ += FormatCap(caps_.cup, next, 0);
         } else {
             out_ += FormatCap(caps_.cup, rows - 1, 0);
-            out_ += "\r\n";  // the cursor stood on the last line: make a line under it
+            out_ += "\r\n";  // the output reached the last line: make a line under it
         }
     }
     row_ = column_ = -1;
     return out_;
+}
+
+// The lowest terminal row above limit that shows anything but blanks on black (-1: none
+// known).
+int TerminalPainter::LastOutputRow(int limit) const {
+    if (!drawn_valid_) return -1;
+    for (int row = std::min(limit, view_rows_) - 1; row >= 0; --row) {
+        for (int column = 0; column < drawn_columns_; ++column) {
+            const Cell cell = drawn_[row][column];
+            const bool blank = (cell.ch == ' ' || cell.ch == 0) && (cell.attr & 0x70) == 0;
+            if (!blank) return row;
+        }
+    }
+    return -1;
+}
+
+// In the terminal's own colours (Finish has reset them).
+void TerminalPainter::ClearRow(int row, int rows, int columns) {
+    out_ += FormatCap(caps_.cup, row, 0);
+    if (!caps_.el.empty()) {
+        out_ += caps_.el;
+        return;
+    }
+    int width = std::min(columns, kScreenColumns);
+    if (Skipped(row, width - 1, rows, columns)) --width;
+    out_.append(static_cast<std::size_t>(width), ' ');
 }

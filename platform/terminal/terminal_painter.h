@@ -14,8 +14,11 @@ class TerminalPainter {
     explicit TerminalPainter(TerminalCaps caps = TerminalCaps::Ansi());
 
     // The bytes that turn the picture last drawn into screen on a terminal of rows x
-    // columns (an 80 x 25 area from the top left, clipped when the terminal is smaller),
-    // with the cursor at the screen's cursor.
+    // columns, with the cursor at the screen's cursor. The 80 x 25 screen is drawn from
+    // the top left and clipped on the right. On fewer than 25 rows the status line (row 25,
+    // when the text window leaves it out) stays on the terminal's last row, and the rows
+    // above it show the window's rows from the top, or up to the cursor's row when the
+    // cursor is further down.
     std::string Paint(const ScreenState& screen, int rows, int columns);
 
     // The terminal's picture is no longer known (resized, output lost): the next Paint
@@ -23,10 +26,9 @@ class TerminalPainter {
     void Invalidate();
 
     // The bytes that give the terminal back: attributes and colours off, the normal
-    // cursor, and the cursor where the program's cursor stood, as DOS left it for the
-    // next prompt: at the start of its line when it stood in the first column, else at
-    // the start of the next line (a new line when that is below the terminal). The
-    // picture stays.
+    // cursor, the status row cleared, and the cursor at the start of a line below the
+    // program's last output (its cursor line, or the line after it when the cursor stood
+    // inside a line; a new line when that is below the terminal). The picture stays.
     std::string Finish(int rows, int columns);
 
   private:
@@ -37,12 +39,16 @@ class TerminalPainter {
         bool bold = false, blink = false;
     };
 
+    void PlanView(const ScreenState& screen, int rows);
+    int TerminalRowOf(int screen_row) const;
     void MoveTo(int row, int column);
     const std::string& CursorTo(int row, int column);
     void SetAttribute(uint8_t attr);
     void PutCell(int row, int column, Cell cell, int columns);
-    void PlaceCursor(const ScreenState& screen, int rows, int columns);
+    void PlaceCursor(const ScreenState& screen, int columns);
     bool Skipped(int row, int column, int rows, int columns) const;
+    int LastOutputRow(int above) const;
+    void ClearRow(int row, int rows, int columns);
 
     TerminalCaps caps_;
     // The control strings filled in once: terminfo's formatting costs more than the cells.
@@ -50,10 +56,18 @@ class TerminalPainter {
     std::string background_[8];
     std::string cursor_to_[kScreenRows][kScreenColumns];  // filled as first needed
     std::string out_;
-    Cell drawn_[kScreenRows][kScreenColumns] = {};
+    Cell drawn_[kScreenRows][kScreenColumns] = {};  // by terminal row and column
     bool drawn_valid_ = false;
-    int row_ = -1, column_ = -1;  // the terminal's cursor, -1 when not known
+    int drawn_columns_ = 0;
+    int painted_rows_ = -1, painted_columns_ = -1;  // the terminal's size at the last Paint
+    int row_ = -1, column_ = -1;                    // the terminal's cursor, -1 when not known
     Pen pen_;
-    int cursor_visible_ = -1;                   // 1 shown, 0 hidden, -1 not known
-    int program_row_ = 0, program_column_ = 0;  // the program's cursor at the last Paint
+    int cursor_visible_ = -1;  // 1 shown, 0 hidden, -1 not known
+    // The view at the last Paint: screen row shown on each terminal row (0-based both),
+    // how many terminal rows are in use, and the terminal row of the status line (-1: none).
+    int shown_[kScreenRows] = {};
+    int view_rows_ = 0;
+    int status_row_ = -1;
+    // The program's cursor at the last Paint, as a terminal row (-1: off the view) and column.
+    int program_row_ = 0, program_column_ = 0;
 };

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "tests/e2e/harness.h"
 
@@ -146,6 +147,51 @@ TEST(LocalTerminalTypes, OnlyXtermGetsMetaSendsEscape) {
     door.Kill(SIGTERM);
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 255);
     EXPECT_EQ(door.TerminalBytes().find("1036"), std::string::npos);
+}
+
+// The sysop's screen on a terminal of `rows` rows, from the log-in to the menu.
+std::unique_ptr<DoorProcess> DoorAtTheMenu(const e2e::TempDir& dir, int rows) {
+    dir.Write("quorbel.cfg", "Test BBS\r\nSam Sysop\r\nLOCAL\r\n0\r\n");
+    LaunchOptions options;
+    options.working_dir = dir.Path();
+    options.rows = rows;
+    auto door = std::make_unique<DoorProcess>(options);
+    EXPECT_TRUE(door->WaitForText(3, "Enter your name", kTimeoutMs)) << door->ScreenText();
+    door->SendKeys("\r");
+    EXPECT_TRUE(door->WaitForText(DoorProcess::kAnyRow, "Make your selection please:", kTimeoutMs))
+        << door->ScreenText();
+    return door;
+}
+
+// Nothing of the status line is left on the terminal, and the cursor stands at the start
+// of the line under the door's last output.
+void ExpectCleanEnd(DoorProcess& door, int rows) {
+    int last_output = 0;
+    for (int row = 1; row <= rows; ++row) {
+        EXPECT_EQ(door.RowText(row).find("Time Left"), std::string::npos) << door.ScreenText();
+        if (door.RowText(row) != std::string(80, ' ')) last_output = row;
+    }
+    EXPECT_EQ(door.CursorPosition(), std::pair(1, last_output + 1)) << door.ScreenText();
+}
+
+// An 80x24 terminal, the usual window size, shows the status line on its last row; the
+// door's end leaves no status row behind, whether the sysop quits or breaks.
+TEST(SmallTerminal, ShowsTheStatusLineOnItsLastRowAndTheEndLeavesNone) {
+    e2e::TempDir dir;
+    auto door = DoorAtTheMenu(dir, 24);
+    EXPECT_TRUE(door->WaitForText(24, "ALT-C to Chat", kTimeoutMs)) << door->ScreenText();
+    door->SendKeys("q");
+    EXPECT_EQ(door->WaitForExit(kTimeoutMs), 0);
+    EXPECT_TRUE(door->WaitForText(DoorProcess::kAnyRow, "Closing door", 0)) << door->ScreenText();
+    ExpectCleanEnd(*door, 24);
+}
+
+TEST(SmallTerminal, ABreakAtTheMenuAlsoLeavesNoStatusRow) {
+    e2e::TempDir dir;
+    auto door = DoorAtTheMenu(dir, 25);
+    door->Kill(SIGTERM);
+    EXPECT_EQ(door->WaitForExit(kTimeoutMs), 255);
+    ExpectCleanEnd(*door, 25);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -154,30 +156,125 @@ TEST(TerminalPainter, InvalidateDrawsEverythingAgain) {
     EXPECT_EQ(Count(painter.Paint(screen, 25, 80), " "), 80 * 25);
 }
 
-TEST(TerminalPainter, FinishResetsAndLeavesTheCursorWhereTheProgramLeftIt) {
-    const std::string reset = "\x1B[0m\x1B[39;49m\x1B[?25h";
+// A terminal that understands what the painter sends with Caps8(): cursor moves, clear to
+// the end of the line and ASCII text; colours and cursor visibility are passed over.
+struct MiniTerminal {
+    MiniTerminal(int height, int width) : rows(height, std::string(width, '.')) {}
+    void Apply(const std::string& out) {
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (out[i] == '\x1B') {
+                std::size_t end = out.find_first_of("HmKhl", i);
+                const std::string sequence = out.substr(i + 2, end - i - 2);
+                if (out[end] == 'H') {
+                    row = std::stoi(sequence) - 1;
+                    column = std::stoi(sequence.substr(sequence.find(';') + 1)) - 1;
+                } else if (out[end] == 'K') {
+                    rows[row].replace(column, std::string::npos, rows[row].size() - column, ' ');
+                }
+                i = end;
+            } else if (out[i] == '\r') {
+                column = 0;
+            } else if (out[i] == '\n') {
+                ++row;
+            } else {
+                rows[row][column++] = out[i];
+            }
+        }
+    }
+    std::vector<std::string> rows;
+    int row = 0, column = 0;
+};
+
+// Rows labelled with their number, the status line on row 25 out of the text window.
+ScreenState DoorScreen() {
+    ScreenState screen = Blank();
+    for (int row = 1; row <= 24; ++row) Put(screen, 1, row, "row" + std::to_string(row), 0x07);
+    Put(screen, 1, 25, "status", 0x5E);
+    screen.window.bottom = 24;
+    return screen;
+}
+
+TEST(TerminalPainter, AShortTerminalKeepsTheStatusLineAndTheCursorsRow) {
     TerminalPainter painter(Caps8());
-    ScreenState screen = Blank(0x0F);
-    Put(screen, 1, 25, "status", 0x1F);  // the status line stays on the last row
+    MiniTerminal terminal(10, 20);
+    ScreenState screen = DoorScreen();
+    screen.cursor_x = 3, screen.cursor_y = 20;
+    terminal.Apply(painter.Paint(screen, 10, 20));
+    EXPECT_EQ(terminal.rows[0].substr(0, 5), "row12");
+    EXPECT_EQ(terminal.rows[8].substr(0, 5), "row20");
+    EXPECT_EQ(terminal.rows[9].substr(0, 6), "status");
+    EXPECT_EQ(std::pair(terminal.row, terminal.column), std::pair(8, 2));
+
+    screen.cursor_y = 18;  // the view ends at the cursor's row
+    terminal.Apply(painter.Paint(screen, 10, 20));
+    EXPECT_EQ(terminal.rows[0].substr(0, 5), "row10");
+    EXPECT_EQ(terminal.row, 8);
+
+    screen.cursor_y = 5;  // near the top: the view starts at the top
+    terminal.Apply(painter.Paint(screen, 10, 20));
+    EXPECT_EQ(terminal.rows[0].substr(0, 5), "row1 ");
+    EXPECT_EQ(terminal.rows[8].substr(0, 5), "row9 ");
+    EXPECT_EQ(terminal.rows[9].substr(0, 6), "status");
+    EXPECT_EQ(terminal.row, 4);
+
+    MiniTerminal one_row(1, 20);  // only the status line fits
+    TerminalPainter small(Caps8());
+    one_row.Apply(small.Paint(screen, 1, 20));
+    EXPECT_EQ(one_row.rows[0].substr(0, 6), "status");
+}
+
+TEST(TerminalPainter, WithoutAStatusLineAShortTerminalShowsTheRowsAroundTheCursor) {
+    TerminalPainter painter(Caps8());
+    MiniTerminal terminal(24, 80);
+    ScreenState screen = DoorScreen();
+    screen.window.bottom = 25;  // before the door's start-up: all 25 rows are text
+    screen.cursor_y = 25;
+    terminal.Apply(painter.Paint(screen, 24, 80));
+    EXPECT_EQ(terminal.rows[0].substr(0, 5), "row2 ");
+    EXPECT_EQ(terminal.rows[23].substr(0, 6), "status");
+}
+
+TEST(TerminalPainter, FinishClearsTheStatusRowAndLeavesTheCursorBelowTheOutput) {
+    const std::string reset = "\x1B[0m\x1B[39;49m\x1B[?25h";
+    const std::string clear_status = "\x1B[25;1H\x1B[K";
+    TerminalPainter painter(Caps8());
+    ScreenState screen = Blank();
+    screen.window.bottom = 24;
+    Put(screen, 1, 25, "status", 0x5E);
     Put(screen, 1, 9, "help", 0x0F);
     screen.cursor_x = 1, screen.cursor_y = 10;  // after a line end: the prompt goes there
     painter.Paint(screen, 25, 80);
-    EXPECT_EQ(painter.Finish(25, 80), reset + "\x1B[10;1H");
+    EXPECT_EQ(painter.Finish(25, 80), reset + clear_status + "\x1B[10;1H");
 
     screen.cursor_x = 5, screen.cursor_y = 12;  // inside a line: the next line
     painter.Paint(screen, 25, 80);
-    EXPECT_EQ(painter.Finish(25, 80), reset + "\x1B[13;1H");
+    EXPECT_EQ(painter.Finish(25, 80), reset + clear_status + "\x1B[13;1H");
 
-    screen.cursor_x = 7, screen.cursor_y = 25;  // on the last line: a new line under it
+    screen.cursor_x = 30, screen.cursor_y = 2;  // the cursor above the output: below it
+    Put(screen, 1, 15, "menu", 0x0F);
     painter.Paint(screen, 25, 80);
-    EXPECT_EQ(painter.Finish(25, 80), reset + "\x1B[25;1H\r\n");
+    EXPECT_EQ(painter.Finish(25, 80), reset + clear_status + "\x1B[16;1H");
 
-    screen.cursor_x = 1, screen.cursor_y = 10;  // below a smaller terminal
+    screen.cursor_x = 7, screen.cursor_y = 24;  // on the window's last line: the status row
+    painter.Paint(screen, 25, 80);
+    EXPECT_EQ(painter.Finish(25, 80), reset + clear_status + "\x1B[25;1H");
+
+    screen.cursor_x = 1, screen.cursor_y = 10;  // a short terminal: its last row is the status
     painter.Paint(screen, 6, 20);
-    EXPECT_EQ(painter.Finish(6, 20), reset + "\x1B[6;1H\r\n");
+    EXPECT_EQ(painter.Finish(6, 20), reset + "\x1B[6;1H\x1B[K" + "\x1B[5;1H");
 
     TerminalPainter untouched(Caps8());
     EXPECT_EQ(untouched.Finish(25, 80), reset + "\x1B[1;1H");
+}
+
+TEST(TerminalPainter, FinishWithoutAStatusLineKeepsTheLastRowAndMakesALineUnderIt) {
+    const std::string reset = "\x1B[0m\x1B[39;49m\x1B[?25h";
+    TerminalPainter painter(Caps8());
+    ScreenState screen = Blank();
+    Put(screen, 1, 25, "help", 0x07);  // the help screen's last line, no status line
+    screen.cursor_x = 7, screen.cursor_y = 25;
+    painter.Paint(screen, 25, 80);
+    EXPECT_EQ(painter.Finish(25, 80), reset + "\x1B[25;1H\r\n");
 }
 
 }  // namespace
