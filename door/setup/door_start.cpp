@@ -14,6 +14,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
 #include "platform/pc/exit_chain.h"
+#include "platform/terminal/monitor_server.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ void DoorStart() {
     DoorState.FirstName = UpperCase(DoorState.FirstName);
     DoorState.LastName = LowerCase(DoorState.LastName);
     if (DoorState.NodeNumber == 0) DoorState.NodeNumber = 1;
+    MonitorStart(DoorState.NodeNumber);  // the sysop's monitors, now that the node is known
     CapMinutes();
     if (DoorState.StatusLineOn == 1) DoorStatusLine();
     MarkActivity();

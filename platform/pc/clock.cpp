@@ -22,10 +22,11 @@ struct WakeSlot {
     int fd = -1;
     bool hung_up = false;
 };
-WakeSlot wake_slots[2];
+constexpr int kWakeSlots = 3;
+WakeSlot wake_slots[kWakeSlots];
 
 WakeSlot& Slot(WakeSource source) {
-    return wake_slots[source == WakeSource::Keyboard ? 0 : 1];
+    return wake_slots[static_cast<int>(source)];
 }
 
 uint64_t MonotonicNowMs() {
@@ -50,15 +51,15 @@ bool InputWoke(const pollfd& p, WakeSlot& slot) {
     return false;
 }
 
-// Index 0: the signal self-pipe; 1 and 2: keyboard and line when waking on input.
-int BuildPollSet(pollfd (&fds)[3], bool wake_on_input) {
+// Index 0: the signal self-pipe; then keyboard, line and monitors when waking on input.
+int BuildPollSet(pollfd (&fds)[kWakeSlots + 1], bool wake_on_input) {
     fds[0] = pollfd{SignalWakeFd(), POLLIN, 0};
     if (!wake_on_input) return 1;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < kWakeSlots; ++i) {
         const WakeSlot& slot = wake_slots[i];
         fds[i + 1] = pollfd{slot.hung_up ? -1 : slot.fd, POLLIN | POLLPRI, 0};
     }
-    return 3;
+    return kWakeSlots + 1;
 }
 
 constexpr uint64_t kMsPerDay = 86400000;
@@ -100,7 +101,7 @@ class SystemClock : public Clock {
         for (;;) {
             const uint64_t now = MonotonicNowMs();
             if (now >= deadline) return;
-            pollfd fds[3];
+            pollfd fds[kWakeSlots + 1];
             const int count = BuildPollSet(fds, wake_on_input);
             const int ready =
                 poll(fds, static_cast<nfds_t>(count), static_cast<int>(deadline - now));

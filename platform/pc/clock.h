@@ -31,7 +31,7 @@ void PlatformDelay(uint32_t ms);
 void PlatformIdle(uint32_t ms);
 
 // Descriptors whose readiness wakes PlatformIdle: one for the local keyboard, one for
-// the caller's line. -1 for none.
-enum class WakeSource { Keyboard, Line };
+// the caller's line, one for the sysop's monitors. -1 for none.
+enum class WakeSource { Keyboard, Line, Monitor };
 void SetWakeFd(WakeSource source, int fd);
 int GetWakeFd(WakeSource source);

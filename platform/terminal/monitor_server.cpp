@@ -1,0 +1,395 @@
+// The monitor socket: listening, admitting monitors, frames out, keys in. The server sits
+// in front of the console backend in use, so that every picture the sysop's screen gets
+// and every key wait reaches it.
+#include "platform/terminal/monitor_server.h"
+
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/pc/clock.h"
+#include "platform/pc/exit_chain.h"
+#include "platform/terminal/console_backend.h"
+#include "platform/terminal/monitor_protocol.h"
+
+namespace {
+
+// Keys read from the monitors ahead of the 15-key buffer.
+constexpr int kPendingKeys = 64;
+// Bytes read from one monitor per poll: 16 keys. Reading stops while the pending keys
+// could not take them, so a flood waits in the socket instead of being lost.
+constexpr std::size_t kReadChunk = 16 * (monitor::kHeaderBytes + 2);
+// A bell is dropped for a monitor that has this much of a frame still to take.
+constexpr std::size_t kBellBacklog = 64;
+constexpr mode_t kOwnerOnlyUmask = 0177;
+constexpr mode_t kOwnerOnly = 0600;
+
+class KeyQueue final : public monitor::Sink {
+  public:
+    bool Message(monitor::Type type, const uint8_t* payload, std::size_t) override {
+        if (type != monitor::Type::Key || count_ == kPendingKeys) return false;
+        keys_[(head_ + count_++) % kPendingKeys] = KeyStroke{payload[0], payload[1]};
+        return true;
+    }
+    int Room() const { return kPendingKeys - count_; }
+    bool Empty() const { return count_ == 0; }
+    void MoveTo(KeyBuffer& buffer) {
+        while (count_ > 0 && buffer.Push(keys_[head_])) {
+            head_ = (head_ + 1) % kPendingKeys;
+            --count_;
+        }
+    }
+    void Clear() { head_ = count_ = 0; }
+
+  private:
+    KeyStroke keys_[kPendingKeys] = {};
+    int head_ = 0;
+    int count_ = 0;
+};
+
+struct Peer {
+    int fd = -1;
+    monitor::Parser parser{monitor::From::Monitor};
+    std::string pending;  // bytes of messages the socket has not taken yet
+    bool stale = true;    // frames were dropped: the next one is the whole picture
+    bool dead = false;
+};
+
+bool SameCursor(const ScreenState& a, const ScreenState& b) {
+    return a.cursor_x == b.cursor_x && a.cursor_y == b.cursor_y &&
+           a.cursor_start == b.cursor_start && a.cursor_end == b.cursor_end &&
+           a.window.left == b.window.left && a.window.top == b.window.top &&
+           a.window.right == b.window.right && a.window.bottom == b.window.bottom;
+}
+
+class MonitorServer final : public ConsoleBackend {
+  public:
+    bool Listening() const { return listen_fd_ >= 0; }
+    bool Listen(const std::string& path, std::string& why);
+    void Attach(ConsoleBackend& inner) { inner_ = &inner; }
+    ConsoleBackend& Inner() const { return *inner_; }
+    // Stops listening and removes the socket; with door_ended the monitors are told.
+    void Close(bool door_ended);
+
+    void Present(const ScreenState& screen) override;
+    void PollKeys(KeyBuffer& keys) override;
+    int InputFd() const override { return inner_->InputFd(); }
+    void Bell() override {
+        inner_->Bell();
+        RingMonitors();
+    }
+    void Tone(unsigned hz) override {
+        inner_->Tone(hz);
+        RingMonitors();
+    }
+    void ToneOff() override { inner_->ToneOff(); }
+    void Restore() override {
+        Close(true);
+        inner_->Restore();
+    }
+
+  private:
+    bool ClearStale(const std::string& path, const sockaddr_un& address, std::string& why);
+    void Accept();
+    void Admit(int fd);
+    bool Changes(const ScreenState& screen, std::string& changes);
+    void Flush(Peer& peer);
+    void ReadFrom(Peer& peer);
+    void RingMonitors();
+    void DropDead();
+
+    ConsoleBackend* inner_ = &MemoryConsoleBackend();
+    int listen_fd_ = -1, epoll_fd_ = -1;
+    std::string path_;
+    std::vector<std::unique_ptr<Peer>> peers_;
+    ScreenState sent_{};  // the picture the monitors in step have
+    bool sent_valid_ = false;
+    KeyQueue keys_;
+};
+
+MonitorServer& TheServer() {
+    static MonitorServer server;
+    return server;
+}
+
+bool MonitorServer::Listen(const std::string& path, std::string& why) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path) {
+        why = "the path is empty or too long for a socket";
+        return false;
+    }
+    std::memcpy(address.sun_path, path.data(), path.size());
+    if (!ClearStale(path, address, why)) return false;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    // Made for the owner only from the start; chmod as well, for a file system that
+    // ignores the mask.
+    const mode_t old_mask = umask(kOwnerOnlyUmask);
+    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    umask(old_mask);
+    if (!bound || chmod(path.c_str(), kOwnerOnly) != 0 || listen(fd, kMaxMonitors) != 0) {
+        why = std::strerror(errno);
+        if (bound) unlink(path.c_str());
+        close(fd);
+        return false;
+    }
+    epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    if (epoll_fd_ < 0 || epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &event) != 0) {
+        why = std::strerror(errno);
+        if (epoll_fd_ >= 0) close(epoll_fd_);
+        epoll_fd_ = -1;
+        unlink(path.c_str());
+        close(fd);
+        return false;
+    }
+    listen_fd_ = fd;
+    path_ = path;
+    SetWakeFd(WakeSource::Monitor, epoll_fd_);
+    return true;
+}
+
+// A socket file left by a door that did not end cleanly is replaced; one with a door
+// listening, or anything that is not a socket, is left alone.
+bool MonitorServer::ClearStale(const std::string& path, const sockaddr_un& address,
+                               std::string& why) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT) return true;
+        why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISSOCK(status.st_mode)) {
+        why = "something that is not a socket is there";
+        return false;
+    }
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int connected =
+        probe < 0 ? -1
+                  : connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int error = errno;
+    if (probe >= 0) close(probe);
+    if (connected == 0 || error == EAGAIN) {
+        why = "another door is listening there";
+        return false;
+    }
+    if (error != ECONNREFUSED) {
+        why = std::strerror(error);
+        return false;
+    }
+    if (unlink(path.c_str()) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void MonitorServer::Close(bool door_ended) {
+    if (listen_fd_ < 0) return;
+    unlink(path_.c_str());
+    close(listen_fd_);
+    listen_fd_ = -1;
+    for (auto& peer : peers_) {
+        if (door_ended && !peer->dead) {
+            Flush(*peer);
+            if (peer->pending.empty() && peer->stale && sent_valid_) {
+                monitor::AppendWholeScreen(peer->pending, sent_);
+            }
+            monitor::AppendEnd(peer->pending, static_cast<uint8_t>(ExitCode()));
+            Flush(*peer);
+        }
+        close(peer->fd);
+    }
+    peers_.clear();
+    keys_.Clear();
+    sent_valid_ = false;
+    if (epoll_fd_ >= 0) close(epoll_fd_);
+    epoll_fd_ = -1;
+    SetWakeFd(WakeSource::Monitor, -1);
+}
+
+void MonitorServer::Present(const ScreenState& screen) {
+    inner_->Present(screen);
+    if (listen_fd_ < 0) return;
+    Accept();
+    if (peers_.empty()) return;
+    std::string changes;
+    const bool changed = Changes(screen, changes);
+    for (auto& peer : peers_) {
+        Flush(*peer);
+        if (peer->dead) continue;
+        if (!peer->pending.empty()) {
+            peer->stale = true;  // it has not taken the last frame: this one is dropped
+            continue;
+        }
+        if (peer->stale) {
+            monitor::AppendWholeScreen(peer->pending, screen);
+            peer->stale = false;
+        } else if (changed) {
+            peer->pending = changes;
+        }
+        Flush(*peer);
+    }
+    DropDead();
+}
+
+// The rows and cursor that differ from the picture last sent; false when none do.
+bool MonitorServer::Changes(const ScreenState& screen, std::string& changes) {
+    for (int row = 0; row < kScreenRows; ++row) {
+        if (!sent_valid_ ||
+            std::memcmp(screen.cells[row], sent_.cells[row], sizeof sent_.cells[row]) != 0) {
+            monitor::AppendRow(changes, screen, row);
+        }
+    }
+    if (changes.empty() && sent_valid_ && SameCursor(screen, sent_)) return false;
+    monitor::AppendCursor(changes, screen);
+    sent_ = screen;
+    sent_valid_ = true;
+    return true;
+}
+
+void MonitorServer::Accept() {
+    for (int i = 0; i < kMaxMonitors; ++i) {
+        const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;
+        Admit(fd);
+    }
+}
+
+// Only the door's own user and root may watch; a monitor beyond the limit is told why.
+void MonitorServer::Admit(int fd) {
+    ucred peer_id{};
+    socklen_t size = sizeof peer_id;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer_id, &size) != 0 ||
+        (peer_id.uid != geteuid() && peer_id.uid != 0)) {
+        close(fd);
+        return;
+    }
+    if (peers_.size() >= static_cast<std::size_t>(kMaxMonitors)) {
+        std::string refusal;
+        monitor::AppendRefused(refusal, monitor::RefusedReason::TooMany);
+        [[maybe_unused]] ssize_t ignored =
+            send(fd, refusal.data(), refusal.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        close(fd);
+        return;
+    }
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &event) != 0) {
+        close(fd);
+        return;
+    }
+    auto peer = std::make_unique<Peer>();
+    peer->fd = fd;
+    monitor::AppendHello(peer->pending);
+    peers_.push_back(std::move(peer));
+}
+
+void MonitorServer::Flush(Peer& peer) {
+    while (!peer.dead && !peer.pending.empty()) {
+        const ssize_t sent =
+            send(peer.fd, peer.pending.data(), peer.pending.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent > 0) {
+            peer.pending.erase(0, static_cast<std::size_t>(sent));
+        } else if (sent < 0 && errno == EINTR) {
+            continue;
+        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        } else {
+            peer.dead = true;
+        }
+    }
+}
+
+void MonitorServer::PollKeys(KeyBuffer& keys) {
+    inner_->PollKeys(keys);
+    if (peers_.empty() && keys_.Empty()) return;
+    for (auto& peer : peers_) {
+        if (!peer->dead && keys_.Room() * (monitor::kHeaderBytes + 2) >= kReadChunk) {
+            ReadFrom(*peer);
+        }
+    }
+    DropDead();
+    keys_.MoveTo(keys);
+}
+
+void MonitorServer::ReadFrom(Peer& peer) {
+    uint8_t bytes[kReadChunk];
+    const ssize_t count = recv(peer.fd, bytes, sizeof bytes, MSG_DONTWAIT);
+    if (count > 0) {
+        if (!peer.parser.Feed(bytes, static_cast<std::size_t>(count), keys_)) peer.dead = true;
+    } else if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        peer.dead = true;
+    }
+}
+
+void MonitorServer::RingMonitors() {
+    for (auto& peer : peers_) {
+        if (!peer->stale && peer->pending.size() < kBellBacklog) monitor::AppendBell(peer->pending);
+    }
+}
+
+// A broken or vanished monitor goes alone; closing its socket also takes it out of the
+// wake set.
+void MonitorServer::DropDead() {
+    for (std::size_t i = 0; i < peers_.size();) {
+        if (peers_[i]->dead) {
+            close(peers_[i]->fd);
+            peers_.erase(peers_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+}  // namespace
+
+std::string MonitorSocketPath(const std::string& path_template, int node) {
+    std::string path;
+    for (std::size_t i = 0; i < path_template.size(); ++i) {
+        if (path_template[i] == '%' && i + 1 < path_template.size() &&
+            path_template[i + 1] == 'N') {
+            path += std::to_string(node);
+            ++i;
+        } else {
+            path += path_template[i];
+        }
+    }
+    return path;
+}
+
+void MonitorStart(int node) {
+    const char* value = std::getenv("DOOR_MONITOR");
+    MonitorServer& server = TheServer();
+    if (value == nullptr || value[0] == '\0' || server.Listening()) return;
+    const std::string path = MonitorSocketPath(value, node);
+    std::string why;
+    if (!server.Listen(path, why)) {
+        std::fprintf(stderr, "quorbel: no monitor socket at %s: %s\n", path.c_str(), why.c_str());
+        return;
+    }
+    server.Attach(GetConsoleBackend());
+    SetConsoleBackend(&server);
+}
+
+void MonitorStop() {
+    MonitorServer& server = TheServer();
+    server.Close(false);
+    if (&GetConsoleBackend() == &server) SetConsoleBackend(&server.Inner());
+}

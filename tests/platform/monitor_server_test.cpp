@@ -1,0 +1,264 @@
+// The door's monitor socket with real monitors on it: what they see, what they type, and
+// the monitors that must not cost the door anything.
+#include "platform/terminal/monitor_server.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pc/console.h"
+#include "platform/pc/exit_chain.h"
+#include "platform/terminal/monitor_protocol.h"
+#include "tests/platform/recording_backend.h"
+
+namespace {
+
+int Connect(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A monitor as the test drives it: reads whatever has come, keeps the door's picture.
+class TestMonitor final : public monitor::Sink {
+  public:
+    explicit TestMonitor(const std::string& path) : fd_(Connect(path)) {}
+    ~TestMonitor() override {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool Connected() const { return fd_ >= 0; }
+    // Reads all that is there; false once the door has closed the connection.
+    bool Read() {
+        uint8_t bytes[65536];
+        for (;;) {
+            const ssize_t count = recv(fd_, bytes, sizeof bytes, MSG_DONTWAIT);
+            if (count == 0) return false;
+            if (count < 0) return true;
+            EXPECT_TRUE(parser_.Feed(bytes, static_cast<std::size_t>(count), *this));
+        }
+    }
+    void Send(const std::string& bytes) {
+        ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    bool Message(monitor::Type type, const uint8_t* payload, std::size_t size) override {
+        types.push_back(type);
+        if (type == monitor::Type::End) exit_code = payload[0];
+        if (type == monitor::Type::Row || type == monitor::Type::Cursor) {
+            return monitor::ApplyToScreen(type, payload, size, screen);
+        }
+        return true;
+    }
+    bool Sees(const ScreenState& door) const {
+        return std::memcmp(screen.cells, door.cells, sizeof door.cells) == 0 &&
+               screen.cursor_x == door.cursor_x && screen.cursor_y == door.cursor_y;
+    }
+
+    std::vector<monitor::Type> types;
+    ScreenState screen{};
+    int exit_code = -1;
+
+  private:
+    int fd_;
+    monitor::Parser parser_{monitor::From::Door};
+};
+
+class MonitorServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/monitor_test.XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = name;
+        path_ = dir_ + "/node2.sock";
+        setenv("DOOR_MONITOR", (dir_ + "/node%N.sock").c_str(), 1);
+        SetConsoleBackend(&local_);
+        ResetConsole();
+    }
+    void TearDown() override {
+        MonitorStop();
+        SetConsoleBackend(nullptr);
+        unsetenv("DOOR_MONITOR");
+        std::filesystem::remove_all(dir_);
+    }
+    void Present() { GetConsoleBackend().Present(screen_); }
+    void Write(int row, const std::string& text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            screen_.cells[row][i] = Cell{static_cast<uint8_t>(text[i]), 0x1E};
+        }
+    }
+    // MonitorStart's line on standard error, empty when it listens.
+    std::string Start() {
+        testing::internal::CaptureStderr();
+        MonitorStart(2);
+        return testing::internal::GetCapturedStderr();
+    }
+
+    std::string dir_, path_;
+    RecordingBackend local_;
+    ScreenState screen_{};
+};
+
+TEST(MonitorSocketPath, PutsInTheNodeNumber) {
+    EXPECT_EQ(MonitorSocketPath("/run/bbs/node%N.sock", 12), "/run/bbs/node12.sock");
+    EXPECT_EQ(MonitorSocketPath("/run/%N/%N%", 3), "/run/3/3%");
+    EXPECT_EQ(MonitorSocketPath("/run/door.sock", 3), "/run/door.sock");
+}
+
+TEST_F(MonitorServerTest, AMonitorSeesTheScreenAndTypesTheSysopsKeys) {
+    ASSERT_EQ(Start(), "");
+    struct stat status {};
+    ASSERT_EQ(stat(path_.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    TestMonitor sysop(path_);
+    ASSERT_TRUE(sysop.Connected());
+    Write(0, "Quorbel");
+    Present();
+    EXPECT_EQ(local_.presents, 1) << "the local screen still gets every picture";
+    ASSERT_TRUE(sysop.Read());
+    EXPECT_EQ(sysop.types.front(), monitor::Type::Hello);
+    EXPECT_TRUE(sysop.Sees(screen_));
+
+    sysop.types.clear();
+    Present();
+    ASSERT_TRUE(sysop.Read());
+    EXPECT_TRUE(sysop.types.empty()) << "nothing changed, nothing sent";
+    Write(19, "|");
+    Present();
+    ASSERT_TRUE(sysop.Read());
+    EXPECT_EQ(sysop.types, (std::vector{monitor::Type::Row, monitor::Type::Cursor}));
+    EXPECT_TRUE(sysop.Sees(screen_));
+
+    std::string keys;
+    monitor::AppendKey(keys, KeyStroke{0, 0x2E});  // Alt-C
+    monitor::AppendKey(keys, KeyStroke{3, 0x2E});  // Ctrl-C: a plain key here
+    sysop.Send(keys);
+    KeyBuffer& buffer = TheKeyBuffer();
+    GetConsoleBackend().PollKeys(buffer);
+    EXPECT_EQ(ConsoleGetKey(), 0);
+    EXPECT_EQ(ConsoleGetKey(), 0x2E);
+    EXPECT_EQ(ConsoleGetKey(), 3);
+    EXPECT_FALSE(ConsoleBreakPending());
+}
+
+TEST_F(MonitorServerTest, AMonitorThatDoesNotReadLosesFramesThenGetsTheWholePicture) {
+    ASSERT_EQ(Start(), "");
+    TestMonitor asleep(path_);
+    TestMonitor awake(path_);
+    // Far more than any socket holds: every frame changes every row.
+    for (int frame = 0; frame < 3000; ++frame) {
+        for (int row = 0; row < kScreenRows; ++row) Write(row, "frame " + std::to_string(frame));
+        Present();
+        ASSERT_TRUE(awake.Read());
+    }
+    EXPECT_TRUE(awake.Sees(screen_));
+    ASSERT_TRUE(asleep.Read());
+    EXPECT_FALSE(asleep.Sees(screen_)) << "frames were dropped for it";
+    Write(3, "the last picture");
+    Present();
+    ASSERT_TRUE(asleep.Read());
+    EXPECT_TRUE(asleep.Sees(screen_));
+    ASSERT_TRUE(awake.Read());
+    EXPECT_TRUE(awake.Sees(screen_));
+}
+
+TEST_F(MonitorServerTest, ABrokenMonitorIsDroppedAlone) {
+    ASSERT_EQ(Start(), "");
+    TestMonitor broken(path_);
+    TestMonitor good(path_);
+    Present();
+    broken.Send("garbage");
+    GetConsoleBackend().PollKeys(TheKeyBuffer());
+    EXPECT_TRUE(TheKeyBuffer().Empty());
+    Write(1, "still here");
+    Present();
+    EXPECT_FALSE(broken.Read()) << "the door closed it";
+    ASSERT_TRUE(good.Read());
+    EXPECT_TRUE(good.Sees(screen_));
+}
+
+TEST_F(MonitorServerTest, AMonitorBeyondTheLimitIsToldSo) {
+    ASSERT_EQ(Start(), "");
+    std::vector<std::unique_ptr<TestMonitor>> monitors;
+    for (int i = 0; i <= kMaxMonitors; ++i)
+        monitors.push_back(std::make_unique<TestMonitor>(path_));
+    Present();
+    Present();  // a wait admits a few at a time
+    for (int i = 0; i < kMaxMonitors; ++i) {
+        ASSERT_TRUE(monitors[i]->Read());
+        EXPECT_TRUE(monitors[i]->Sees(screen_)) << "monitor " << i;
+    }
+    EXPECT_FALSE(monitors.back()->Read());
+    EXPECT_EQ(monitors.back()->types, std::vector{monitor::Type::Refused});
+}
+
+TEST_F(MonitorServerTest, TheEndTellsTheMonitorsAndRemovesTheSocket) {
+    ASSERT_EQ(Start(), "");
+    TestMonitor sysop(path_);
+    Present();
+    try {
+        Halt(3);  // sets the exit code the monitors are told
+    } catch (const ProgramHalt&) {
+    }
+    GetConsoleBackend().Restore();
+    EXPECT_EQ(local_.restores, 1);
+    EXPECT_FALSE(sysop.Read());
+    EXPECT_EQ(sysop.types.back(), monitor::Type::End);
+    EXPECT_EQ(sysop.exit_code, 3);
+    EXPECT_FALSE(std::filesystem::exists(path_));
+    ResetExitChain();
+}
+
+// A socket left by a door that died is replaced; a live one, or anything else, is left
+// alone at the cost of one line on standard error.
+TEST_F(MonitorServerTest, AStaleSocketIsReplacedALiveOneIsLeftAlone) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path_.c_str());
+    const int other = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(other, 1), 0);
+    std::string error = Start();
+    EXPECT_NE(error.find("another door is listening there"), std::string::npos) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1);
+    EXPECT_EQ(&GetConsoleBackend(), &local_);
+
+    close(other);  // the other door died without removing its socket
+    ASSERT_EQ(Start(), "");
+    TestMonitor sysop(path_);
+    Present();
+    EXPECT_TRUE(sysop.Read());
+    EXPECT_EQ(sysop.types.front(), monitor::Type::Hello);
+}
+
+TEST_F(MonitorServerTest, AFileOrAPathThatCannotBeMadeCostsOneLine) {
+    { std::ofstream(path_) << "not a socket"; }
+    std::string error = Start();
+    EXPECT_NE(error.find("not a socket"), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::is_regular_file(path_));
+
+    setenv("DOOR_MONITOR", (dir_ + "/missing/node%N.sock").c_str(), 1);
+    error = Start();
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_EQ(&GetConsoleBackend(), &local_);
+}
+
+}  // namespace
