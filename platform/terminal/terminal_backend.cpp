@@ -42,6 +42,9 @@ constexpr int kWriteWaitMs = 100;
 // back at the end.
 constexpr std::string_view kMetaSendsEscapeOn = "\x1B[?1036s\x1B[?1036h";
 constexpr std::string_view kMetaSendsEscapeBack = "\x1B[?1036r";
+// Ctrl-C as a plain key: character 03h on the C key.
+constexpr uint8_t kCtrlC = 0x03;
+constexpr uint8_t kScanC = 0x2E;
 
 class PendingKeys final : public KeySink {
   public:
@@ -53,6 +56,10 @@ class PendingKeys final : public KeySink {
         keys_[(head_ + count_++) % kPendingKeys] = key;
     }
     void Break() override {
+        if (!ctrl_c_breaks) {
+            Key(KeyStroke{kCtrlC, kScanC});
+            return;
+        }
         count_ = 0;
         ConsoleRequestBreak();
     }
@@ -64,6 +71,7 @@ class PendingKeys final : public KeySink {
         }
     }
     bool TakeOverflow() { return std::exchange(overflowed_, false); }
+    bool ctrl_c_breaks = true;
 
   private:
     KeyStroke keys_[kPendingKeys] = {};
@@ -76,6 +84,7 @@ class TerminalBackend final : public ConsoleBackend {
   public:
     bool Open(const char* device);
     bool Active() const { return active_; }
+    void CtrlCBreaks(bool breaks) { pending_.ctrl_c_breaks = breaks; }
 
     void Present(const ScreenState& screen) override;
     void PollKeys(KeyBuffer& keys) override;
@@ -326,8 +335,9 @@ TerminalBackend& TheTerminal() {
 
 }  // namespace
 
-ConsoleBackend* OpenTerminalBackend(const char* device) {
+ConsoleBackend* OpenTerminalBackend(const char* device, bool ctrl_c_breaks) {
     TerminalBackend& terminal = TheTerminal();
+    terminal.CtrlCBreaks(ctrl_c_breaks);
     if (terminal.Active()) return &terminal;
     return terminal.Open(device) ? &terminal : nullptr;
 }

@@ -5,5 +5,6 @@
 #include "platform/terminal/console_backend.h"
 
 // Opens the terminal on standard input/output (device nullptr) or on a terminal device
-// path. Returns nullptr when it is not a usable terminal.
-ConsoleBackend* OpenTerminalBackend(const char* device);
+// path. Returns nullptr when it is not a usable terminal. ctrl_c_breaks false: Ctrl-C is
+// a plain key (character 03h), as at a monitor, where it must not break the door.
+ConsoleBackend* OpenTerminalBackend(const char* device, bool ctrl_c_breaks = true);

@@ -1,0 +1,280 @@
+// The sysop's monitor on a headless door: a caller on TCP, the door with no terminal of
+// its own and DOOR_MONITOR set, quorbel-monitor on a pseudo-terminal read through libvterm.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using e2e::DoorProcess;
+using e2e::DosLines;
+using e2e::LaunchOptions;
+
+constexpr int kTimeoutMs = 10000;
+constexpr const char* kMenuPrompt = "Make your selection please:";
+// What the caller receives of the menu prompt between its colour changes.
+constexpr const char* kCallersMenuPrompt = "election";
+constexpr const char* kStatus = "ALT-C to Chat";
+constexpr const char* kAltC =
+    "\x1B"
+    "c";
+constexpr const char* kDetach = "\x1D";  // Ctrl-]
+
+std::string MonitorBinary() {
+    return e2e::QuorbelBinary() + "-monitor";
+}
+
+// The caller, at the far end of the door's TCP connection.
+class TcpCaller {
+  public:
+    TcpCaller() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 1);
+        socklen_t size = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+    }
+    ~TcpCaller() {
+        for (int fd : {listener_, fd_}) {
+            if (fd >= 0) close(fd);
+        }
+    }
+    std::string Target() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
+    bool Accept(int timeout_ms) {
+        pollfd p{listener_, POLLIN, 0};
+        if (poll(&p, 1, timeout_ms) <= 0) return false;
+        fd_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        return fd_ >= 0;
+    }
+    void Type(const std::string& bytes) {
+        ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Reads until text has arrived `count` times in all, the line closes or time is up.
+    bool WaitFor(const std::string& text, int timeout_ms, int count = 1) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Count(text) < count) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            char bytes[65536];
+            const ssize_t n = read(fd_, bytes, sizeof bytes);
+            if (n <= 0) return Count(text) >= count;
+            received_.append(bytes, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    int Count(const std::string& text) const {
+        int count = 0;
+        for (auto at = received_.find(text); at != std::string::npos;
+             at = received_.find(text, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
+  private:
+    int listener_ = -1, fd_ = -1, port_ = 0;
+    std::string received_;
+};
+
+// The terminal's first rows as one text, long lines joined again.
+std::string FirstLines(DoorProcess& process) {
+    return process.RowText(1) + process.RowText(2) + process.RowText(3);
+}
+
+// A history file of `records` connections after the record that is passed over.
+std::string History(int records) {
+    std::string bytes(102, '\0');
+    for (int n = 1; n <= records; ++n) {
+        std::string record(102, '\0');
+        const std::string name = "Node " + std::to_string(n);
+        record[20] = static_cast<char>(name.size());
+        record.replace(21, name.size(), name);
+        bytes += record;
+    }
+    return bytes;
+}
+
+class Monitor : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_.Write("quorbel.cfg", DosLines({"Quorbel Test BBS", "Sam Sysop", "DORINFO.DEF", "0", "",
+                                            "inbound.his", "outbound.his", "D", "O"}));
+        dir_.Write("DORINFO1.DEF",
+                   DosLines({"QUORBEL TEST BBS", "SAM", "SYSOP", "COM1", "19200 BAUD,N,8,1", "0",
+                             "John", "Public", "SPRINGFIELD", "1", "110", "45", "-1"}));
+        dir_.Write("inbound.his", History(3));
+        dir_.Write("outbound.his", History(8 * 501));
+        socket_ = dir_.Path() + "/node1.sock";
+    }
+
+    // The door with no terminal of its own, at its menu for the caller.
+    void StartDoor() {
+        LaunchOptions options;
+        options.working_dir = dir_.Path();
+        options.env = {{"DOOR_CONSOLE", "none"},
+                       {"DOOR_MONITOR", dir_.Path() + "/node%N.sock"},
+                       {"FOSSIL_COM1", caller_.Target()}};
+        door_ = std::make_unique<DoorProcess>(options);
+        ASSERT_TRUE(caller_.Accept(kTimeoutMs));
+        ASSERT_TRUE(caller_.WaitFor(kCallersMenuPrompt, kTimeoutMs));
+        ASSERT_TRUE(std::filesystem::exists(socket_));
+    }
+
+    std::unique_ptr<DoorProcess> Attach(const std::string& binary = MonitorBinary(),
+                                        std::vector<std::string> args = {}) {
+        LaunchOptions options;
+        options.binary = binary;
+        options.args = std::move(args);
+        if (options.args.empty()) options.args = {socket_};
+        return std::make_unique<DoorProcess>(options);
+    }
+
+    void ExpectDoorRunning() {
+        EXPECT_FALSE(door_->WaitForExit(200).has_value()) << "the door goes on";
+    }
+
+    e2e::TempDir dir_;
+    std::string socket_;
+    TcpCaller caller_;
+    std::unique_ptr<DoorProcess> door_;
+};
+
+// The sysop attaches, sees the menu and the status line, chats with the caller, leaves
+// with Ctrl-]; a second monitor follows the door to its end.
+TEST_F(Monitor, ShowsTheDoorChatsWithTheCallerDetachesAndFollowsTheEnd) {
+    StartDoor();
+    auto sysop = Attach();
+    ASSERT_TRUE(sysop->WaitForText(DoorProcess::kAnyRow, kMenuPrompt, kTimeoutMs))
+        << sysop->ScreenText();
+    ASSERT_TRUE(sysop->WaitForText(25, kStatus, kTimeoutMs)) << sysop->ScreenText();
+    EXPECT_NE(sysop->RowText(25).find("John Public"), std::string::npos);
+
+    sysop->SendKeys(kAltC);
+    ASSERT_TRUE(caller_.WaitFor("You are now in CHAT", kTimeoutMs));
+    sysop->SendKeys("hello caller");
+    EXPECT_TRUE(caller_.WaitFor("hello caller", kTimeoutMs));
+    caller_.Type("hi sysop");
+    EXPECT_TRUE(sysop->WaitForText(DoorProcess::kAnyRow, "hi sysop", kTimeoutMs))
+        << sysop->ScreenText();
+    sysop->SendKeys("\x03");  // Ctrl-C: a plain key at a monitor, not a break
+    EXPECT_TRUE(caller_.WaitFor("\x03", kTimeoutMs));
+    ExpectDoorRunning();
+
+    sysop->SendKeys(kDetach);
+    EXPECT_EQ(sysop->WaitForExit(kTimeoutMs), 0);
+    EXPECT_TRUE(sysop->WaitForText(DoorProcess::kAnyRow, "detached", 0)) << sysop->ScreenText();
+    EXPECT_TRUE(e2e::SameTermios(sysop->TermiosBefore(), sysop->TermiosNow()));
+    ExpectDoorRunning();
+
+    auto again = Attach();
+    ASSERT_TRUE(again->WaitForText(DoorProcess::kAnyRow, "hi sysop", kTimeoutMs))
+        << again->ScreenText();
+    caller_.Type("\x1B");  // the caller ends the chat
+    ASSERT_TRUE(caller_.WaitFor("Chat with ya later", kTimeoutMs));
+    caller_.Type("q");
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
+    EXPECT_EQ(again->WaitForExit(kTimeoutMs), 0);
+    EXPECT_TRUE(again->WaitForText(DoorProcess::kAnyRow, "the door has ended", 0))
+        << again->ScreenText();
+    EXPECT_TRUE(again->WaitForText(DoorProcess::kAnyRow, "Closing door", 0)) << again->ScreenText();
+    for (int row = 1; row <= 25; ++row) {
+        EXPECT_EQ(again->RowText(row).find("Time Left"), std::string::npos) << again->ScreenText();
+    }
+    EXPECT_TRUE(e2e::SameTermios(again->TermiosBefore(), again->TermiosNow()));
+    EXPECT_TRUE(again->CursorVisible());
+    EXPECT_FALSE(std::filesystem::exists(socket_)) << "the socket goes with the door";
+}
+
+TEST_F(Monitor, FourMonitorsWatchOneDoor) {
+    StartDoor();
+    std::vector<std::unique_ptr<DoorProcess>> monitors;
+    for (int i = 0; i < 4; ++i) monitors.push_back(Attach());
+    for (auto& monitor : monitors) {
+        ASSERT_TRUE(monitor->WaitForText(25, kStatus, kTimeoutMs)) << monitor->ScreenText();
+    }
+    caller_.Type("q");
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
+    for (auto& monitor : monitors) EXPECT_EQ(monitor->WaitForExit(kTimeoutMs), 0);
+}
+
+// Only the door's own user (or root) may watch: the socket is the owner's alone, and a
+// peer of another user that reaches it anyway is not served.
+TEST_F(Monitor, AnotherUserIsRefused) {
+    if (geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) {
+        GTEST_SKIP() << "needs root and setpriv to run a monitor as another user";
+    }
+    StartDoor();
+    struct stat status {};
+    ASSERT_EQ(stat(socket_.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    // The other user needs to reach the directory and the program.
+    chmod(dir_.Path().c_str(), 0755);
+    const std::string binary = dir_.Path() + "/quorbel-monitor";
+    std::filesystem::copy_file(MonitorBinary(), binary);
+    chmod(binary.c_str(), 0755);
+    const std::vector<std::string> as_nobody = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                                binary, socket_};
+
+    auto denied = Attach("/usr/bin/setpriv", as_nobody);
+    EXPECT_EQ(denied->WaitForExit(kTimeoutMs), 1);
+    EXPECT_NE(FirstLines(*denied).find("Permission denied"), std::string::npos)
+        << denied->ScreenText();
+
+    chmod(socket_.c_str(), 0666);  // as if the mode had been changed
+    auto refused = Attach("/usr/bin/setpriv", as_nobody);
+    EXPECT_EQ(refused->WaitForExit(kTimeoutMs), 1);
+    EXPECT_NE(FirstLines(*refused).find("does not serve this user"), std::string::npos)
+        << refused->ScreenText();
+    ExpectDoorRunning();
+}
+
+// A monitor that connects and never reads: the caller pages through 500 pages of the
+// listing all the same, while another monitor keeps up.
+TEST_F(Monitor, AMonitorThatNeverReadsDoesNotHoldUpAListing) {
+    StartDoor();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_.c_str());
+    const int stuck = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(stuck, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    auto watching = Attach();
+    ASSERT_TRUE(watching->WaitForText(25, kStatus, kTimeoutMs)) << watching->ScreenText();
+
+    constexpr const char* kPagePrompt = "uit";  // of "(Q)uit", between colour changes
+    const int before = caller_.Count(kPagePrompt);
+    caller_.Type("o");
+    for (int page = 1; page <= 500; ++page) {
+        ASSERT_TRUE(caller_.WaitFor(kPagePrompt, kTimeoutMs, before + page)) << "page " << page;
+        caller_.Type(page < 500 ? "n" : "q");
+        watching->Pump(0);
+    }
+    ASSERT_TRUE(caller_.WaitFor(kCallersMenuPrompt, kTimeoutMs, 2));
+    EXPECT_TRUE(watching->WaitForText(DoorProcess::kAnyRow, kMenuPrompt, kTimeoutMs));
+    ExpectDoorRunning();
+    close(stuck);
+    caller_.Type("q");
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
+    EXPECT_EQ(watching->WaitForExit(kTimeoutMs), 0);
+}
+
+}  // namespace
