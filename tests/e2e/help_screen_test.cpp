@@ -106,8 +106,8 @@ TEST(HelpScreen, DoorConsoleNoneDrawsNothing) {
     EXPECT_TRUE(e2e::SameTermios(door.TermiosBefore(), door.TermiosNow()));
 }
 
-// The help's six first lines fill a 20 x 6 terminal; at the end the picture moves up one
-// row to make a line for the cursor below it.
+// A 20 x 6 terminal shows the rows up to the cursor, as a terminal that scrolled would:
+// the help's last five lines, clipped, and the cursor on the line below them.
 TEST(HelpScreen, ATerminalSmallerThanTheScreenIsClipped) {
     LaunchOptions options = Args({"/?"});
     options.rows = 6;
@@ -115,7 +115,7 @@ TEST(HelpScreen, ATerminalSmallerThanTheScreenIsClipped) {
     DoorProcess door(options);
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
     for (int row = 1; row <= 5; ++row) {
-        EXPECT_EQ(door.RowCp437(row), Padded(kHelpLines[row]).substr(0, 20)) << row;
+        EXPECT_EQ(door.RowCp437(row), Padded(kHelpLines[row + 3]).substr(0, 20)) << row;
     }
     EXPECT_EQ(door.RowText(6), std::string(20, ' '));
     EXPECT_EQ(door.CursorPosition(), (std::pair<int, int>{1, 6}));

@@ -418,8 +418,8 @@ TEST_F(TypicalCall, OnTheSysopsTerminalWithTheStatusLine) {
     caller_->Type("q");
     ASSERT_TRUE(door_->WaitForText(4, "Closing door.....", kTimeoutMs)) << door_->ScreenText();
     ExpectClosingLines(SysopView());
-    EXPECT_EQ(door_->RowCp437(25).substr(0, 8), " Node #2");
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
+    EXPECT_EQ(door_->RowText(25), std::string(80, ' ')) << "the end clears the status row";
 }
 
 // The same call to a caller's UTF-8 terminal (the Linux telnet client in xterm): the whole
