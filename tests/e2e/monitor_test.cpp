@@ -141,8 +141,9 @@ class Monitor : public ::testing::Test {
     }
 
     std::unique_ptr<DoorProcess> Attach(const std::string& binary = MonitorBinary(),
-                                        std::vector<std::string> args = {}) {
+                                        std::vector<std::string> args = {}, int rows = 25) {
         LaunchOptions options;
+        options.rows = rows;
         options.binary = binary;
         options.args = std::move(args);
         if (options.args.empty()) options.args = {socket_};
@@ -205,12 +206,14 @@ TEST_F(Monitor, ShowsTheDoorChatsWithTheCallerDetachesAndFollowsTheEnd) {
     EXPECT_FALSE(std::filesystem::exists(socket_)) << "the socket goes with the door";
 }
 
+// Four at once, one of them on an 80x24 terminal: the status line on its last row.
 TEST_F(Monitor, FourMonitorsWatchOneDoor) {
     StartDoor();
     std::vector<std::unique_ptr<DoorProcess>> monitors;
-    for (int i = 0; i < 4; ++i) monitors.push_back(Attach());
-    for (auto& monitor : monitors) {
-        ASSERT_TRUE(monitor->WaitForText(25, kStatus, kTimeoutMs)) << monitor->ScreenText();
+    for (int i = 0; i < 4; ++i) monitors.push_back(Attach(MonitorBinary(), {}, i == 3 ? 24 : 25));
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(monitors[i]->WaitForText(i == 3 ? 24 : 25, kStatus, kTimeoutMs))
+            << monitors[i]->ScreenText();
     }
     caller_.Type("q");
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
