@@ -8,7 +8,9 @@ on a socket pair, and measures the door's processor time from /proc/<pid>/scheds
   1. without DOOR_MONITOR;
   2. with DOOR_MONITOR set and no monitor attached;
   3. with one build/quorbel-monitor attached on a pseudo-terminal (its output read and
-     thrown away as a terminal would show it).
+     thrown away as a terminal would show it);
+
+and, for comparison, in the chat's key wait opened from that monitor (Alt-C).
 
 Goal: one monitor adds at most 0.1% of one core at the spinner.
 
@@ -119,7 +121,7 @@ def measure(door, seconds):
     return (door.cpu_ns() - before_cpu) / 1e9 / (time.monotonic() - before) * 100
 
 
-def run(build, seconds, monitor_path, attach):
+def run(build, seconds, monitor_path, attach, chat=False):
     with tempfile.TemporaryDirectory() as directory:
         write_files(directory)
         path = os.path.join(directory, "node%N.sock") if monitor_path else None
@@ -131,7 +133,15 @@ def run(build, seconds, monitor_path, attach):
                 monitor, master = attach_monitor(os.path.join(build, "quorbel-monitor"),
                                                  os.path.join(directory, "node1.sock"))
             time.sleep(1)
-            return measure(door, seconds)
+            if not chat:
+                return measure(door, seconds)
+            os.write(master, b"\x1bc")  # Alt-C at the monitor
+            door.wait_for(b"You are now in CHAT")
+            time.sleep(1)
+            figure = measure(door, seconds)
+            door.caller.sendall(b"\x1b")  # the caller ends the chat
+            door.wait_for(b"Chat with ya later")
+            return figure
         finally:
             door.close()
             if monitor is not None:
@@ -148,10 +158,12 @@ def main():
     plain = run(build, args.seconds, False, False)
     listening = run(build, args.seconds, True, False)
     watched = run(build, args.seconds, True, True)
+    chat = run(build, args.seconds, True, True, chat=True)
     print(f"CPU at the spinner, no DOOR_MONITOR:       {plain:.4f}% of one core over {args.seconds:.0f} s")
     print(f"CPU at the spinner, DOOR_MONITOR, 0 attached: {listening:.4f}% of one core")
     print(f"CPU at the spinner, 1 monitor attached:    {watched:.4f}% of one core")
     print(f"added by one monitor:                      {watched - listening:+.4f}% of one core")
+    print(f"CPU in the chat's key wait, 1 monitor:     {chat:.4f}% of one core")
 
 
 if __name__ == "__main__":
