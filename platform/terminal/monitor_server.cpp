@@ -30,6 +30,10 @@ constexpr int kPendingKeys = 64;
 constexpr std::size_t kReadChunk = 16 * (monitor::kHeaderBytes + 2);
 // A bell is dropped for a monitor that has this much of a frame still to take.
 constexpr std::size_t kBellBacklog = 64;
+// Looking for a new monitor costs a system call; before every wait that would be some 50
+// a second at the spinner, so it is done at most this often (and at the first wait). A
+// sysop attaching does not notice a quarter of a second.
+constexpr uint64_t kAcceptEveryMs = 250;
 constexpr mode_t kOwnerOnlyUmask = 0177;
 constexpr mode_t kOwnerOnly = 0600;
 
@@ -99,6 +103,7 @@ class MonitorServer final : public ConsoleBackend {
 
   private:
     bool ClearStale(const std::string& path, const sockaddr_un& address, std::string& why);
+    bool AcceptDue();
     void Accept();
     void Admit(int fd);
     bool Changes(const ScreenState& screen, std::string& changes);
@@ -114,6 +119,8 @@ class MonitorServer final : public ConsoleBackend {
     ScreenState sent_{};  // the picture the monitors in step have
     bool sent_valid_ = false;
     KeyQueue keys_;
+    bool accept_due_ = true;
+    uint64_t last_accept_ms_ = 0;
 };
 
 MonitorServer& TheServer() {
@@ -160,6 +167,7 @@ bool MonitorServer::Listen(const std::string& path, std::string& why) {
     }
     listen_fd_ = fd;
     path_ = path;
+    accept_due_ = true;
     SetWakeFd(WakeSource::Monitor, epoll_fd_);
     return true;
 }
@@ -226,7 +234,7 @@ void MonitorServer::Close(bool door_ended) {
 void MonitorServer::Present(const ScreenState& screen) {
     inner_->Present(screen);
     if (listen_fd_ < 0) return;
-    Accept();
+    if (AcceptDue()) Accept();
     if (peers_.empty()) return;
     std::string changes;
     const bool changed = Changes(screen, changes);
@@ -260,6 +268,16 @@ bool MonitorServer::Changes(const ScreenState& screen, std::string& changes) {
     monitor::AppendCursor(changes, screen);
     sent_ = screen;
     sent_valid_ = true;
+    return true;
+}
+
+bool MonitorServer::AcceptDue() {
+    const uint64_t now = GetClock().MonotonicMs();
+    if (!accept_due_ && now >= last_accept_ms_ && now - last_accept_ms_ < kAcceptEveryMs) {
+        return false;
+    }
+    accept_due_ = false;
+    last_accept_ms_ = now;
     return true;
 }
 

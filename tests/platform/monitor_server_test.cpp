@@ -17,9 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/clock.h"
 #include "platform/pc/console.h"
 #include "platform/pc/exit_chain.h"
 #include "platform/terminal/monitor_protocol.h"
+#include "support/fakes.h"
 #include "tests/platform/recording_backend.h"
 
 namespace {
@@ -88,12 +90,15 @@ class MonitorServerTest : public ::testing::Test {
         dir_ = name;
         path_ = dir_ + "/node2.sock";
         setenv("DOOR_MONITOR", (dir_ + "/node%N.sock").c_str(), 1);
+        clock_.auto_advance_ms = 1000;  // every wait may admit new monitors
+        SetClock(&clock_);
         SetConsoleBackend(&local_);
         ResetConsole();
     }
     void TearDown() override {
         MonitorStop();
         SetConsoleBackend(nullptr);
+        SetClock(nullptr);
         unsetenv("DOOR_MONITOR");
         std::filesystem::remove_all(dir_);
     }
@@ -112,6 +117,7 @@ class MonitorServerTest : public ::testing::Test {
 
     std::string dir_, path_;
     RecordingBackend local_;
+    FakeClock clock_;
     ScreenState screen_{};
 };
 
@@ -157,6 +163,25 @@ TEST_F(MonitorServerTest, AMonitorSeesTheScreenAndTypesTheSysopsKeys) {
     EXPECT_EQ(ConsoleGetKey(), 0x2E);
     EXPECT_EQ(ConsoleGetKey(), 3);
     EXPECT_FALSE(ConsoleBreakPending());
+}
+
+// Nobody attached costs the waits nothing but a look for new monitors now and then.
+TEST_F(MonitorServerTest, NewMonitorsAreLookedForAtTheFirstWaitThenEveryQuarterSecond) {
+    clock_.auto_advance_ms = 0;
+    ASSERT_EQ(Start(), "");
+    Present();  // the first wait looks
+    TestMonitor sysop(path_);
+    Present();
+    ASSERT_TRUE(sysop.Read());
+    EXPECT_TRUE(sysop.types.empty());
+    clock_.Advance(249);
+    Present();
+    ASSERT_TRUE(sysop.Read());
+    EXPECT_TRUE(sysop.types.empty());
+    clock_.Advance(1);
+    Present();
+    ASSERT_TRUE(sysop.Read());
+    EXPECT_TRUE(sysop.Sees(screen_));
 }
 
 TEST_F(MonitorServerTest, AMonitorThatDoesNotReadLosesFramesThenGetsTheWholePicture) {
