@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/pc/clock.h"
@@ -115,6 +116,7 @@ class MonitorServer final : public ConsoleBackend {
     ConsoleBackend* inner_ = &MemoryConsoleBackend();
     int listen_fd_ = -1, epoll_fd_ = -1;
     std::string path_;
+    std::pair<dev_t, ino_t> socket_id_{};  // the socket file made, to remove no other
     std::vector<std::unique_ptr<Peer>> peers_;
     ScreenState sent_{};  // the picture the monitors in step have
     bool sent_valid_ = false;
@@ -168,6 +170,9 @@ bool MonitorServer::Listen(const std::string& path, std::string& why) {
     listen_fd_ = fd;
     path_ = path;
     accept_due_ = true;
+    struct stat made {};
+    socket_id_ = lstat(path.c_str(), &made) == 0 ? std::pair(made.st_dev, made.st_ino)
+                                                 : std::pair(dev_t{}, ino_t{});
     SetWakeFd(WakeSource::Monitor, epoll_fd_);
     return true;
 }
@@ -209,7 +214,11 @@ bool MonitorServer::ClearStale(const std::string& path, const sockaddr_un& addre
 
 void MonitorServer::Close(bool door_ended) {
     if (listen_fd_ < 0) return;
-    unlink(path_.c_str());
+    // Only our own socket: one that replaced it (its path freed by hand) belongs to another.
+    struct stat now {};
+    if (lstat(path_.c_str(), &now) == 0 && std::pair(now.st_dev, now.st_ino) == socket_id_) {
+        unlink(path_.c_str());
+    }
     close(listen_fd_);
     listen_fd_ = -1;
     for (auto& peer : peers_) {

@@ -252,6 +252,21 @@ TEST_F(MonitorServerTest, TheEndTellsTheMonitorsAndRemovesTheSocket) {
     ResetExitChain();
 }
 
+// A socket that took the place of ours (the path removed by hand, another door started)
+// is not the door's to remove.
+TEST_F(MonitorServerTest, TheEndRemovesOnlyItsOwnSocket) {
+    ASSERT_EQ(Start(), "");
+    ASSERT_EQ(unlink(path_.c_str()), 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path_.c_str());
+    const int other = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    GetConsoleBackend().Restore();
+    EXPECT_TRUE(std::filesystem::exists(path_));
+    close(other);
+}
+
 // A socket left by a door that died is replaced; a live one, or anything else, is left
 // alone at the cost of one line on standard error.
 TEST_F(MonitorServerTest, AStaleSocketIsReplacedALiveOneIsLeftAlone) {
