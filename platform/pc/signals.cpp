@@ -12,6 +12,7 @@
 
 namespace {
 volatile std::sig_atomic_t hangup = 0;
+volatile std::sig_atomic_t window_changed = 0;
 int wake_pipe[2] = {-1, -1};
 
 void PokeWakePipe() {
@@ -31,6 +32,11 @@ void OnBreak(int) {
 void OnHangup(int) {
     hangup = 1;
     PokeWakePipe();
+}
+
+// No wake: the new size is drawn at the next drawing.
+void OnWindowChange(int) {
+    window_changed = 1;
 }
 
 void Handle(int signal_number, void (*handler)(int)) {
@@ -54,11 +60,18 @@ void InstallSignalHandlers() {
     Handle(SIGINT, OnBreak);
     Handle(SIGTERM, OnBreak);
     Handle(SIGHUP, OnHangup);
+    Handle(SIGWINCH, OnWindowChange);
     Handle(SIGPIPE, SIG_IGN);
 }
 
 bool HangupSignalled() {
     return hangup != 0;
+}
+
+bool TakeWindowChanged() {
+    if (window_changed == 0) return false;
+    window_changed = 0;
+    return true;
 }
 
 int SignalWakeFd() {

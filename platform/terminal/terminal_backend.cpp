@@ -22,6 +22,7 @@
 
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
+#include "platform/pc/signals.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_painter.h"
 
@@ -45,6 +46,9 @@ constexpr std::string_view kMetaSendsEscapeBack = "\x1B[?1036r";
 // Ctrl-C as a plain key: character 03h on the C key.
 constexpr uint8_t kCtrlC = 0x03;
 constexpr uint8_t kScanC = 0x2E;
+// The terminal's size is read again after SIGWINCH, and at least this often: a terminal
+// that is not the door's controlling terminal sends it no SIGWINCH.
+constexpr uint64_t kSizeCheckMs = 1000;
 
 class PendingKeys final : public KeySink {
   public:
@@ -101,6 +105,7 @@ class TerminalBackend final : public ConsoleBackend {
     bool EnterRawMode();
     bool CreateWakeFds();
     void UpdateSize();
+    void CheckSize();
     void ReadInput();
     void FeedBytes(const uint8_t* bytes, ssize_t count);
     uint32_t MsSinceLastByte() const;
@@ -118,6 +123,8 @@ class TerminalBackend final : public ConsoleBackend {
     TerminalPainter painter_;
     bool xterm_ = false;  // metaSendsEscape set at Open, given back at Restore
     int rows_ = kScreenRows, columns_ = kScreenColumns;
+    uint64_t size_read_ms_ = 0;
+    bool timer_armed_ = false;
     KeyDecoder decoder_;
     PendingKeys pending_;
     uint64_t last_byte_ms_ = 0;
@@ -201,6 +208,7 @@ bool TerminalBackend::CreateWakeFds() {
 }
 
 void TerminalBackend::UpdateSize() {
+    size_read_ms_ = GetClock().MonotonicMs();
     winsize size{};
     int rows = kScreenRows, columns = kScreenColumns;
     if (ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
@@ -212,9 +220,16 @@ void TerminalBackend::UpdateSize() {
     columns_ = columns;
 }
 
+void TerminalBackend::CheckSize() {
+    const uint64_t now = GetClock().MonotonicMs();
+    if (TakeWindowChanged() || now < size_read_ms_ || now - size_read_ms_ >= kSizeCheckMs) {
+        UpdateSize();
+    }
+}
+
 void TerminalBackend::Present(const ScreenState& screen) {
     if (!active_) return;
-    UpdateSize();
+    CheckSize();
     Write(painter_.Paint(screen, rows_, columns_));
 }
 
@@ -267,6 +282,8 @@ uint32_t TerminalBackend::MsSinceLastByte() const {
 
 // 0 disarms the timer and clears a tick it has already given.
 void TerminalBackend::ArmTimer(uint32_t ms) {
+    if (ms == 0 && !timer_armed_) return;
+    timer_armed_ = ms != 0;
     uint64_t expirations = 0;
     while (read(timer_fd_, &expirations, sizeof expirations) > 0) {
     }
@@ -286,6 +303,7 @@ void TerminalBackend::Lost() {
 // Closes what Open opened; the keyboard no longer wakes the platform's waits.
 void TerminalBackend::Release() {
     SetWakeFd(WakeSource::Keyboard, -1);
+    timer_armed_ = false;
     for (int* fd : {&epoll_fd_, &timer_fd_}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
