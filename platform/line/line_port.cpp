@@ -61,15 +61,23 @@ uint16_t LinePort::Status() {
     return StatusWord();
 }
 
-// Looks at the line: input, hang-up, DCD, and output that is waiting.
+// Looks at the line: input (not read when the wait that just ended saw the line quiet),
+// hang-up, DCD, and output that has waited a clock tick (fresher output leaves with the
+// next poll or before the next wait, so that what the door sends between two waits goes
+// out in one write).
 void LinePort::Poll() {
+    const bool quiet = poll_due_ && QuietAfterWait();
     poll_due_ = false;
     last_poll_ms_ = CoarseMs();
     if (!carrier_) return;
     CheckHangupSignal();
-    if (carrier_) TakeInput();
+    if (carrier_ && !quiet) TakeInput();
     if (carrier_ && !stream_.CarrierDetect()) Lost();
-    if (carrier_) WritePending();
+    if (carrier_ && last_poll_ms_ - last_progress_ms_ >= kPollIntervalMs) WritePending();
+}
+
+bool LinePort::QuietAfterWait() const {
+    return GetWakeFd(WakeSource::Line) == stream_.InFd() && TakeQuietAfterWait(WakeSource::Line);
 }
 
 void LinePort::TakeInput() {

@@ -4,10 +4,12 @@
 // or two (telnet's doubled FFh) in the transmit buffer.
 //
 // Output is queued and leaves in few large writes: when the transmit buffer is full, in
-// FlushPending (before every wait of the program), at a line poll and at Flush.
+// FlushPending (before every wait of the program), at a line poll once it has waited a
+// tick, and at Flush.
 // Status is cheap: the line is polled (one read, plus the DCD line on a serial device) at
 // most once per tick of CLOCK_MONOTONIC_COARSE (1-4 ms), and on the first status call after
-// each wait of the program; every other status call only reads the buffers.
+// each wait of the program, which reads nothing when the wait saw the line stay quiet;
+// every other status call only reads the buffers.
 #pragma once
 
 #include <termios.h>
@@ -93,6 +95,7 @@ class LinePort final : private TelnetSink {
     uint16_t TransmitSlow(uint8_t byte);
     size_t LineBytes(uint8_t byte, uint8_t* out) const;
     void Poll();
+    bool QuietAfterWait() const;
     void TakeInput();
     bool WritePending();
     void WaitForRoom(size_t needed);

@@ -17,10 +17,14 @@ namespace {
 
 // A wake descriptor. A descriptor that has reported a hang-up (without data) wakes one
 // wait only; after that it is left out until its owner sets the slot again, so that a
-// dead descriptor cannot turn every wait into a busy loop.
+// dead descriptor cannot turn every wait into a busy loop. Every wait watches the
+// descriptors, also a wait that input does not end: quiet records that the descriptor
+// stayed quiet to the end of the last wait, in the clock tick quiet_tick.
 struct WakeSlot {
     int fd = -1;
     bool hung_up = false;
+    bool quiet = false;
+    uint64_t quiet_tick = 0;
 };
 constexpr int kWakeSlots = 3;
 WakeSlot wake_slots[kWakeSlots];
@@ -32,6 +36,13 @@ WakeSlot& Slot(WakeSource source) {
 uint64_t MonotonicNowMs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+// The kernel's clock tick (1-4 ms), read without a system call.
+uint64_t CoarseTickMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
@@ -51,15 +62,23 @@ bool InputWoke(const pollfd& p, WakeSlot& slot) {
     return false;
 }
 
-// Index 0: the signal self-pipe; then keyboard, line and monitors when waking on input.
-int BuildPollSet(pollfd (&fds)[kWakeSlots + 1], bool wake_on_input) {
+// Index 0: the signal self-pipe; then keyboard, line and monitors, unless already seen
+// ready in this wait (a wait that input does not end sleeps on without them).
+void BuildPollSet(pollfd (&fds)[kWakeSlots + 1], const bool (&seen)[kWakeSlots]) {
     fds[0] = pollfd{SignalWakeFd(), POLLIN, 0};
-    if (!wake_on_input) return 1;
     for (int i = 0; i < kWakeSlots; ++i) {
         const WakeSlot& slot = wake_slots[i];
-        fds[i + 1] = pollfd{slot.hung_up ? -1 : slot.fd, POLLIN | POLLPRI, 0};
+        fds[i + 1] = pollfd{slot.hung_up || seen[i] ? -1 : slot.fd, POLLIN | POLLPRI, 0};
     }
-    return kWakeSlots + 1;
+}
+
+void NoteQuiet(const bool (&seen)[kWakeSlots]) {
+    for (int i = 0; i < kWakeSlots; ++i) {
+        WakeSlot& slot = wake_slots[i];
+        if (slot.fd < 0 || slot.hung_up || seen[i]) continue;
+        slot.quiet = true;
+        slot.quiet_tick = CoarseTickMs();
+    }
 }
 
 constexpr uint64_t kMsPerDay = 86400000;
@@ -98,21 +117,28 @@ class SystemClock : public Clock {
     // Without wake_on_input only a break ends the wait early, so the break key is prompt.
     void Sleep(uint32_t ms, bool wake_on_input) override {
         const uint64_t deadline = MonotonicNowMs() + ms;
+        bool seen[kWakeSlots] = {};
+        bool watched_to_end = false;  // the last poll ran out its time
         for (;;) {
             const uint64_t now = MonotonicNowMs();
-            if (now >= deadline) return;
+            if (now >= deadline) {
+                if (watched_to_end) NoteQuiet(seen);
+                return;
+            }
             pollfd fds[kWakeSlots + 1];
-            const int count = BuildPollSet(fds, wake_on_input);
-            const int ready =
-                poll(fds, static_cast<nfds_t>(count), static_cast<int>(deadline - now));
+            BuildPollSet(fds, seen);
+            const int ready = poll(fds, kWakeSlots + 1, static_cast<int>(deadline - now));
+            watched_to_end = ready == 0;
             if (ready < 0) {
                 if (errno == EINTR && !wake_on_input && !ConsoleBreakPending()) continue;
                 return;
             }
             if (ready == 0) continue;
             if ((fds[0].revents & POLLIN) && SignalWoke(wake_on_input)) return;
-            for (int i = 1; i < count; ++i) {
-                if (InputWoke(fds[i], wake_slots[i - 1])) return;
+            for (int i = 1; i <= kWakeSlots; ++i) {
+                if (!InputWoke(fds[i], wake_slots[i - 1])) continue;
+                if (wake_on_input) return;
+                seen[i - 1] = true;
             }
         }
     }
@@ -139,9 +165,11 @@ TimeOfDay GetTimeOfDay() {
     return GetClock().Now();
 }
 
+// The caller's line first: drawing the sysop's screen never delays it.
 void FlushBeforeWait() {
-    GetConsoleBackend().Present(TheScreen());
     FossilDriverFlushPending();
+    GetConsoleBackend().Present(TheScreen());
+    for (WakeSlot& slot : wake_slots) slot.quiet = false;
 }
 
 void PlatformDelay(uint32_t ms) {
@@ -155,9 +183,16 @@ void PlatformIdle(uint32_t ms) {
 }
 
 void SetWakeFd(WakeSource source, int fd) {
-    Slot(source) = WakeSlot{fd, false};
+    Slot(source) = WakeSlot{fd, false, false, 0};
 }
 
 int GetWakeFd(WakeSource source) {
     return Slot(source).fd;
+}
+
+bool TakeQuietAfterWait(WakeSource source) {
+    WakeSlot& slot = Slot(source);
+    if (!slot.quiet) return false;
+    slot.quiet = false;
+    return slot.quiet_tick == CoarseTickMs();
 }

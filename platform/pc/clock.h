@@ -35,3 +35,9 @@ void PlatformIdle(uint32_t ms);
 enum class WakeSource { Keyboard, Line, Monitor };
 void SetWakeFd(WakeSource source, int fd);
 int GetWakeFd(WakeSource source);
+
+// True when the system clock's last wait watched the source's descriptor and it stayed
+// quiet (nothing to read, no hang-up) to the end of the wait, so that the first look at it
+// afterwards can be left out. Answered once per wait, and only within the clock tick in
+// which the wait ended; false whenever it is not known.
+bool TakeQuietAfterWait(WakeSource source);

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "platform/pc/clock.h"
+#include "platform/pc/screen.h"
+#include "platform/terminal/console_backend.h"
 
 namespace {
 
@@ -89,7 +91,10 @@ void SlicePacer::Release(bool can_wake) {
     if (resting || woke_early_) {
         if (resting) tick_ms_ = kFirstTickMs;
         woke_early_ = false;
-        FlushBeforeWait();
+        // No wait follows: the sysop's screen is shown, while the caller's queued output
+        // leaves by the line's own rule (at a line poll once it has waited a clock tick,
+        // or before the next wait), so that a frame goes out in one write.
+        GetConsoleBackend().Present(TheScreen());
     } else {
         Sleep(clock, can_wake);
     }

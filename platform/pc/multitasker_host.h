@@ -63,8 +63,9 @@ class SlicePacer {
     static constexpr uint32_t kFirstTickMs = 4;
     static constexpr uint32_t kMaxTickMs = 1000;  // the idle and time limits count seconds
 
-    // Carries out one release on the clock in use: flushes the screen and the line, and
-    // sleeps through PlatformIdle when the door has been polling. can_wake: a keyboard or
+    // Carries out one release on the clock in use: shows the screen, and sleeps through
+    // PlatformIdle (which first writes the line's queued output) when the door has been
+    // polling. can_wake: a keyboard or
     // line descriptor is there to cut a sleep short.
     void Release(bool can_wake);
 

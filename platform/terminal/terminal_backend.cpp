@@ -233,8 +233,12 @@ void TerminalBackend::Present(const ScreenState& screen) {
     Write(painter_.Paint(screen, rows_, columns_));
 }
 
+// Right after a wait in which the terminal stayed quiet there is nothing to read: no byte
+// came, and the timer that ends a lone ESC did not run out (it is only set while the
+// decoder waits).
 void TerminalBackend::PollKeys(KeyBuffer& keys) {
-    if (active_) {
+    const bool nothing_came = TakeQuietAfterWait(WakeSource::Keyboard) && !decoder_.Waiting();
+    if (active_ && !nothing_came) {
         ArmTimer(0);
         ReadInput();
         if (decoder_.Waiting()) {

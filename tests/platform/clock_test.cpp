@@ -58,8 +58,17 @@ TEST_F(SystemClockTest, InputOnTheLineEndsAnIdleWait) {
     SetWakeFd(WakeSource::Line, line.fds[0]);
     EXPECT_EQ(GetWakeFd(WakeSource::Line), line.fds[0]);
     EXPECT_LT(Timed(kLongWaitMs, true), kLongWaitMs);
+    EXPECT_FALSE(TakeQuietAfterWait(WakeSource::Line));  // the line has something to read
     char byte;
     EXPECT_EQ(read(line.fds[0], &byte, 1), 1);  // the wait took nothing from the owner
+}
+
+// A wait that looked at nothing (no time to wait) cannot say that the line stayed quiet.
+TEST_F(SystemClockTest, OnlyAWaitThatWatchedToItsEndReportsQuiet) {
+    ReadablePipe line;
+    SetWakeFd(WakeSource::Line, line.fds[0]);
+    GetClock().Sleep(0, false);
+    EXPECT_FALSE(TakeQuietAfterWait(WakeSource::Line));
 }
 
 TEST_F(SystemClockTest, TheBackendsKeyboardEndsAnIdleWait) {

@@ -77,8 +77,8 @@ TEST_F(SlicePacerTest, InputCuttingASleepShortLetsTheNextReleasePass) {
     EXPECT_EQ(interrupted.sleeps, (std::vector<uint32_t>{1, 1}));
 }
 
-// Output queued for the screens goes out at every release, whether it sleeps or not, so
-// that what the door just drew is seen while it waits.
+// The sysop's screen is shown at every release, whether it sleeps or not, so that what the
+// door just drew is seen while it waits.
 TEST_F(SlicePacerTest, EveryReleaseShowsTheScreen) {
     struct CountingBackend : ConsoleBackend {
         void Present(const ScreenState&) override { ++presents; }
