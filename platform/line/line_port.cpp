@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/pc/clock.h"
+#include "platform/pc/console.h"
 #include "platform/pc/signals.h"
 
 namespace {
@@ -132,7 +133,8 @@ uint16_t LinePort::TransmitSlow(uint8_t byte) {
     uint8_t out[2 * Utf8Encoder::kLongest];
     const size_t needed = LineBytes(byte, out);
     if (transmit_.Size() + needed > kTransmitCapacity) WaitForRoom(needed);
-    if (!carrier_) return StatusWord();
+    // The caller is gone, or a break ends the program: the byte goes nowhere.
+    if (!carrier_ || transmit_.Size() + needed > kTransmitCapacity) return StatusWord();
     if (transmit_.Empty()) last_progress_ms_ = CoarseMs();
     transmit_.Append(out, needed);
     return StatusWord();
@@ -173,9 +175,10 @@ int LinePort::MsUntil(uint64_t now, uint32_t limit_ms) const {
 }
 
 // Function 01h on a full buffer: waits for the line to take bytes, at most until the
-// stall rule calls the carrier lost.
+// stall rule calls the carrier lost or a break ends the program.
 void LinePort::WaitForRoom(size_t needed) {
     while (carrier_ && transmit_.Size() + needed > kTransmitCapacity) {
+        if (ConsoleBreakSeen()) return;
         if (WritePending() || !carrier_) continue;
         if (stream_.WaitWritable(MsUntil(CoarseMs(), times_.stall_ms))) Lost();
         CheckHangupSignal();
@@ -184,7 +187,7 @@ void LinePort::WaitForRoom(size_t needed) {
 
 uint16_t LinePort::Receive() {
     if (receive_.Empty()) Poll();
-    while (receive_.Empty() && carrier_) {  // FOSSIL 02h waits for a byte
+    while (receive_.Empty() && carrier_ && !ConsoleBreakSeen()) {  // FOSSIL 02h waits
         stream_.WaitReadable(kLongestWaitMs);
         Poll();
     }
@@ -204,11 +207,12 @@ void LinePort::SetDtr(bool on) {
     Lost();
 }
 
-// Function 08h: returns once everything queued was written, the carrier is lost, or the
-// line took nothing for flush_ms.
+// Function 08h: returns once everything queued was written, the carrier is lost, the
+// line took nothing for flush_ms, or after a break (what the line takes at once goes).
 void LinePort::Flush() {
     while (carrier_ && !transmit_.Empty()) {
         if (WritePending() || !carrier_) continue;
+        if (ConsoleBreakSeen()) return;
         uint64_t now = CoarseMs();
         if (Stalled(now, times_.flush_ms)) return;
         int wait = std::min(MsUntil(now, times_.flush_ms), MsUntil(now, times_.stall_ms));
@@ -221,7 +225,8 @@ void LinePort::Flush() {
 // A serial device holds bytes of its own; wait for them too, within the same limit.
 void LinePort::WaitForDevice() {
     uint64_t start = CoarseMs();
-    while (carrier_ && stream_.DeviceOutputQueued() > 0 && CoarseMs() - start < times_.flush_ms) {
+    while (carrier_ && stream_.DeviceOutputQueued() > 0 && CoarseMs() - start < times_.flush_ms &&
+           !ConsoleBreakSeen()) {
         timespec step{0, kDeviceDrainStepMs * 1000000L};
         nanosleep(&step, nullptr);
         if (!stream_.CarrierDetect()) Lost();

@@ -12,6 +12,8 @@
 
 #include "platform/line/serial_device.h"
 #include "platform/line/tcp_connect.h"
+#include "platform/pc/descriptor_wait.h"
+#include "platform/pc/signals.h"
 
 namespace {
 
@@ -95,11 +97,19 @@ void LineStream::Prepare(int fd, Handed& saved) {
     saved.flags = fcntl(fd, F_GETFL);
     if (!IsSocket(fd)) fcntl(fd, F_SETFL, saved.flags | O_NONBLOCK);
     saved.has_termios = isatty(fd) && tcgetattr(fd, &saved.settings) == 0;
+    // A signal that ends the program gives the descriptor back as it was handed over.
+    RestoreOnSignal restore;
+    restore.fd = fd;
+    restore.flags = saved.flags;
+    restore.has_modes = saved.has_termios;
+    restore.modes = saved.settings;
+    KeepRestoreOnSignal(restore);
     if (saved.has_termios) MakeTerminalRaw(fd);
 }
 
 void LineStream::Restore(const Handed& saved) {
     if (saved.fd < 0) return;
+    ForgetRestoreOnSignal(saved.fd);
     if (saved.has_termios) tcsetattr(saved.fd, TCSANOW, &saved.settings);
     fcntl(saved.fd, F_SETFL, saved.flags);
 }
@@ -155,15 +165,14 @@ LineStream::Transfer LineStream::Write(const uint8_t* bytes, size_t n) {
 
 bool LineStream::WaitWritable(int timeout_ms) {
     ++counts.polls;
-    pollfd p{out_fd_, POLLOUT, 0};
-    if (poll(&p, 1, timeout_ms) <= 0) return false;  // timeout or a signal
-    return (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+    short revents = 0;
+    if (WaitForDescriptor(out_fd_, POLLOUT, timeout_ms, &revents) != WaitEnd::Ready) return false;
+    return (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
 }
 
 bool LineStream::WaitReadable(int timeout_ms) {
     ++counts.polls;
-    pollfd p{in_fd_, POLLIN, 0};
-    return poll(&p, 1, timeout_ms) > 0;
+    return WaitForDescriptor(in_fd_, POLLIN, timeout_ms) == WaitEnd::Ready;
 }
 
 bool LineStream::CarrierDetect() const {

@@ -36,9 +36,9 @@ class LineStream {
     Transfer Read(uint8_t* bytes, size_t n);
     Transfer Write(const uint8_t* bytes, size_t n);
     // Waits up to timeout_ms for room in the output; true when the line reported a
-    // hang-up or an error while waiting.
+    // hang-up or an error while waiting. A break ends the wait (at once, after one).
     bool WaitWritable(int timeout_ms);
-    // Waits up to timeout_ms for input (or a hang-up) on the line.
+    // Waits up to timeout_ms for input (or a hang-up) on the line; a break ends the wait.
     bool WaitReadable(int timeout_ms);
 
     // DCD on a device with modem lines; true everywhere else (there the line is gone when

@@ -10,15 +10,14 @@
 
 #include <cerrno>
 
+#include "platform/pc/console.h"
+#include "platform/pc/descriptor_wait.h"
+
 namespace {
 
+// A break (SIGTERM, SIGINT, Ctrl-C) ends the wait as a connection that did not come.
 bool WaitConnected(int fd, int timeout_ms) {
-    pollfd p{fd, POLLOUT, 0};
-    int ready;
-    do {
-        ready = poll(&p, 1, timeout_ms);
-    } while (ready < 0 && errno == EINTR);
-    if (ready <= 0) return false;
+    if (WaitForDescriptor(fd, POLLOUT, timeout_ms) != WaitEnd::Ready) return false;
     int error = 0;
     socklen_t length = sizeof error;
     return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
@@ -50,7 +49,9 @@ int ConnectTcp(const std::string& host, uint16_t port, int timeout_ms) {
         return -1;
     }
     int fd = -1;
-    for (addrinfo* a = addresses; a && fd < 0; a = a->ai_next) fd = ConnectOne(*a, timeout_ms);
+    for (addrinfo* a = addresses; a && fd < 0 && !ConsoleBreakSeen(); a = a->ai_next) {
+        fd = ConnectOne(*a, timeout_ms);
+    }
     freeaddrinfo(addresses);
     return fd;
 }

@@ -5,5 +5,5 @@
 #include <string>
 
 // A connected, non-blocking socket with TCP_NODELAY (the driver batches its own writes),
-// or -1 when no address of the host answered within timeout_ms.
+// or -1 when no address of the host answered within timeout_ms or a break came first.
 int ConnectTcp(const std::string& host, uint16_t port, int timeout_ms);

@@ -24,6 +24,7 @@ constexpr int kBreakExitCode = 255;
 
 // Set from the signal handler, so only a sig_atomic_t.
 volatile std::sig_atomic_t break_requested = 0;
+volatile std::sig_atomic_t break_seen = 0;
 // The scan code half of an extended key, waiting for the next ConsoleGetKey.
 int pending_scan = -1;
 
@@ -257,10 +258,15 @@ void ConsoleCursorShape(uint8_t start, uint8_t end) {
 
 void ConsoleRequestBreak() {
     break_requested = 1;
+    break_seen = 1;
 }
 
 bool ConsoleBreakPending() {
     return break_requested != 0;
+}
+
+bool ConsoleBreakSeen() {
+    return break_seen != 0;
 }
 
 void ResetConsole() {
@@ -268,4 +274,5 @@ void ResetConsole() {
     TheKeyBuffer().Clear();
     pending_scan = -1;
     break_requested = 0;
+    break_seen = 0;
 }

@@ -43,6 +43,9 @@ void ConsoleCursorShape(uint8_t start, uint8_t end);
 void ConsoleRequestBreak();
 // True between a break request and the console call that acts on it (waits end early).
 bool ConsoleBreakPending();
+// True from the first break request on: the program is on its way out through its exit
+// procedures, and no wait of the platform waits any longer.
+bool ConsoleBreakSeen();
 
 // Puts console state (screen, key buffer, pending extended key, break) back to power-on.
 void ResetConsole();

@@ -1,19 +1,47 @@
-// Signals as the emulated PC sees them. The handlers only set flags and write one byte
-// to a self-pipe, which wakes any wait in progress.
+// Signals as the emulated PC sees them. The break, stop, continue and hang-up handlers
+// only set flags and write one byte to a self-pipe, which wakes any wait in progress; the
+// waits carry out a stop or continue. The handler of the signals that end the program
+// puts the terminals back with async-signal-safe calls only.
 #include "platform/pc/signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "platform/pc/console.h"
+#include "platform/pc/screen.h"
+#include "platform/terminal/console_backend.h"
 
 namespace {
 volatile std::sig_atomic_t hangup = 0;
 volatile std::sig_atomic_t window_changed = 0;
+volatile std::sig_atomic_t stop_requested = 0;
+volatile std::sig_atomic_t continued = 0;
 int wake_pipe[2] = {-1, -1};
+
+// Signals whose default action ends the program (with or without a core file), besides
+// the break, the hang-up and SIGPIPE, which have handling of their own; the real-time
+// signals are added where they are installed.
+constexpr int kEndingSignals[] = {SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                                  SIGSEGV,   SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,
+                                  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGSTKFLT};
+
+constexpr int kRestoreSlots = 4;
+struct RestoreSlot {
+    volatile std::sig_atomic_t used = 0;
+    int fd = -1;
+    bool has_modes = false;
+    termios modes{};
+    int flags = -1;
+    int bytes_fd = -1;
+    char bytes[RestoreOnSignal::kResetBytesMax] = {};
+    std::size_t length = 0;
+};
+RestoreSlot restore_slots[kRestoreSlots];
 
 void PokeWakePipe() {
     int saved = errno;
@@ -39,12 +67,54 @@ void OnWindowChange(int) {
     window_changed = 1;
 }
 
-void Handle(int signal_number, void (*handler)(int)) {
+void OnStop(int) {
+    stop_requested = 1;
+    PokeWakePipe();
+}
+
+void OnContinue(int) {
+    continued = 1;
+    PokeWakePipe();
+}
+
+// Async-signal-safe: write, tcsetattr and fcntl only.
+void RestoreTerminalsNow() {
+    for (const RestoreSlot& slot : restore_slots) {
+        if (slot.used == 0) continue;
+        if (slot.bytes_fd >= 0 && slot.length > 0) {
+            [[maybe_unused]] ssize_t n = write(slot.bytes_fd, slot.bytes, slot.length);
+        }
+        if (slot.has_modes) tcsetattr(slot.fd, TCSANOW, &slot.modes);
+        if (slot.flags >= 0) fcntl(slot.fd, F_SETFL, slot.flags);
+    }
+}
+
+void SetDisposition(int signal_number, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(signal_number, &action, nullptr);
+}
+
+// The terminals first; then the signal again with its default action, which takes effect
+// as soon as this handler returns (a fault's instruction faults again the same way).
+void OnEndingSignal(int signal_number) {
+    int saved = errno;
+    RestoreTerminalsNow();
+    SetDisposition(signal_number, SIG_DFL);
+    raise(signal_number);
+    errno = saved;
+}
+
+bool HasDefaultAction(int signal_number) {
+    struct sigaction current {};
+    return sigaction(signal_number, nullptr, &current) == 0 &&
+           (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+}
+
+void HandleIfDefault(int signal_number, void (*handler)(int)) {
+    if (HasDefaultAction(signal_number)) SetDisposition(signal_number, handler);
 }
 
 bool OpenWakePipe() {
@@ -53,15 +123,35 @@ bool OpenWakePipe() {
     wake_pipe[0] = wake_pipe[1] = -1;
     return false;
 }
+
+// Gives the sysop's terminal back, stops until SIGCONT, and asks for the terminal again.
+// SIGSTOP rather than SIGTSTP's own default, which the system drops in a process group
+// without a job-control shell above it: a stop that was asked for always stops.
+void CarryOutStop() {
+    GetConsoleBackend().Suspend();
+    raise(SIGSTOP);
+    continued = 1;
+}
+
+void CarryOutContinue() {
+    GetConsoleBackend().Resume();
+    GetConsoleBackend().Present(TheScreen());
+}
 }  // namespace
 
 void InstallSignalHandlers() {
     OpenWakePipe();
-    Handle(SIGINT, OnBreak);
-    Handle(SIGTERM, OnBreak);
-    Handle(SIGHUP, OnHangup);
-    Handle(SIGWINCH, OnWindowChange);
-    Handle(SIGPIPE, SIG_IGN);
+    SetDisposition(SIGINT, OnBreak);
+    SetDisposition(SIGTERM, OnBreak);
+    SetDisposition(SIGHUP, OnHangup);
+    SetDisposition(SIGWINCH, OnWindowChange);
+    SetDisposition(SIGPIPE, SIG_IGN);
+    HandleIfDefault(SIGTSTP, OnStop);
+    SetDisposition(SIGCONT, OnContinue);
+    for (int signal_number : kEndingSignals) HandleIfDefault(signal_number, OnEndingSignal);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        HandleIfDefault(signal_number, OnEndingSignal);
+    }
 }
 
 bool HangupSignalled() {
@@ -82,5 +172,44 @@ void DrainSignalWake() {
     if (wake_pipe[0] < 0) return;
     char bytes[64];
     while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+    if (stop_requested != 0) {
+        stop_requested = 0;
+        CarryOutStop();
+    }
+    if (continued != 0) {
+        continued = 0;
+        CarryOutContinue();
+    }
+}
+
+void KeepRestoreOnSignal(const RestoreOnSignal& restore) {
+    RestoreSlot* slot = nullptr;
+    for (RestoreSlot& s : restore_slots) {
+        if (s.used != 0 && s.fd == restore.fd) slot = &s;
+    }
+    for (RestoreSlot& s : restore_slots) {
+        if (slot == nullptr && s.used == 0) slot = &s;
+    }
+    if (slot == nullptr) return;
+    // A handler that comes meanwhile passes over the slot while it is being filled.
+    slot->used = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot->fd = restore.fd;
+    slot->has_modes = restore.has_modes;
+    slot->modes = restore.modes;
+    slot->flags = restore.flags;
+    slot->bytes_fd = restore.bytes_fd;
+    slot->length = restore.reset_bytes.size() <= RestoreOnSignal::kResetBytesMax
+                       ? restore.reset_bytes.size()
+                       : 0;
+    std::memcpy(slot->bytes, restore.reset_bytes.data(), slot->length);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot->used = 1;
+}
+
+void ForgetRestoreOnSignal(int fd) {
+    for (RestoreSlot& s : restore_slots) {
+        if (s.used != 0 && s.fd == fd) s.used = 0;
     }
 }

@@ -20,6 +20,10 @@ class ConsoleBackend {
     virtual void ToneOff() {}
     // Gives the terminal back as it was found (mode, cursor, colours); the picture stays.
     virtual void Restore() {}
+    // The same for a stop of the program; Resume takes the terminal again afterwards, and
+    // the next Present draws the whole picture.
+    virtual void Suspend() {}
+    virtual void Resume() {}
 };
 
 // The backend in use; the in-memory backend until another is set.

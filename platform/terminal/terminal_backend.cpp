@@ -34,10 +34,11 @@ constexpr int kPendingKeys = 64;
 // Input bytes taken from the terminal per poll, so that a flood cannot stall the door.
 constexpr int kReadChunk = 256;
 constexpr int kReadChunksPerPoll = 4;
-// How long output may wait for a terminal device that does not take it before the rest of
-// a frame is dropped (the next frame then draws everything). Standard output is left
-// blocking: its descriptor is shared with the shell.
-constexpr int kWriteWaitMs = 100;
+// Output never waits for the sysop's terminal while the door runs: what the terminal does
+// not take at once (the rest of one frame at most) waits behind, no frame is painted
+// meanwhile, and once it has gone the next frame draws everything. Only the last output,
+// at the end or before a stop, may wait this long for the terminal to take it.
+constexpr int kLastOutputWaitMs = 100;
 // xterm's metaSendsEscape (private mode 1036): saved, then set while the door runs, so
 // that Alt sends an ESC prefix (Alt-C, Alt-H) and not a meta character in UTF-8; given
 // back at the end.
@@ -98,6 +99,8 @@ class TerminalBackend final : public ConsoleBackend {
     void Tone(unsigned /*hz*/) override { Bell(); }
     void ToneOff() override {}
     void Restore() override;
+    void Suspend() override;
+    void Resume() override;
 
   private:
     bool OpenFds(const char* device);
@@ -112,11 +115,20 @@ class TerminalBackend final : public ConsoleBackend {
     void ArmTimer(uint32_t ms);
     void Lost();
     void Release();
+    void KeepRestore();
+    bool WriteNow(std::string_view& bytes);
     void Write(std::string_view bytes);
-    bool WaitWritable();
+    bool DrainBacklog();
+    void WriteLast(std::string_view bytes);
+    void GiveBack();
 
     int in_fd_ = -1, out_fd_ = -1;
-    bool own_fd_ = false;
+    bool own_fd_ = false;       // in_fd_ (a device, the same as out_fd_) was opened here
+    bool own_out_ = false;      // out_fd_ was opened here, apart from in_fd_
+    int saved_out_flags_ = -1;  // standard output's flags, when it had to be made non-blocking
+    std::string backlog_;       // output the terminal has not taken yet
+    std::string reset_bytes_;   // colours and cursor back to normal, for a signal's end
+    bool suspended_ = false;
     termios saved_{};
     bool active_ = false;
     int epoll_fd_ = -1, timer_fd_ = -1;
@@ -137,6 +149,7 @@ bool TerminalBackend::Open(const char* device) {
         return false;
     }
     active_ = true;
+    KeepRestore();
     if (xterm_) Write(kMetaSendsEscapeOn);
     painter_.Invalidate();
     UpdateSize();
@@ -145,13 +158,25 @@ bool TerminalBackend::Open(const char* device) {
 }
 
 // nullptr: standard input and output; otherwise a terminal device, not made the
-// controlling terminal, whose output never blocks the door.
+// controlling terminal. Output never blocks the door: standard output's terminal is opened
+// again by name, non-blocking, as its open file is shared with the shell (which must not
+// find it non-blocking); only where it has no name is standard output itself made
+// non-blocking while the door runs.
 bool TerminalBackend::OpenFds(const char* device) {
     if (device == nullptr) {
         in_fd_ = STDIN_FILENO;
-        out_fd_ = STDOUT_FILENO;
         own_fd_ = false;
-        return isatty(in_fd_) && isatty(out_fd_);
+        if (!isatty(in_fd_) || !isatty(STDOUT_FILENO)) return false;
+        char name[256];
+        out_fd_ = ttyname_r(STDOUT_FILENO, name, sizeof name) == 0
+                      ? open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)
+                      : -1;
+        own_out_ = out_fd_ >= 0;
+        if (own_out_) return true;
+        out_fd_ = STDOUT_FILENO;
+        saved_out_flags_ = fcntl(out_fd_, F_GETFL);
+        if (saved_out_flags_ >= 0) fcntl(out_fd_, F_SETFL, saved_out_flags_ | O_NONBLOCK);
+        return true;
     }
     const int fd = open(device, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
@@ -176,8 +201,28 @@ bool TerminalBackend::LoadCaps() {
             return false;
     }
     xterm_ = caps.xterm;
+    reset_bytes_ = TerminalPainter(caps).Finish(0, 0);  // attributes, colours, cursor
+    if (xterm_) reset_bytes_ += kMetaSendsEscapeBack;
+    reset_bytes_ += "\r\n";
     painter_ = TerminalPainter(caps);
     return true;
+}
+
+// What a signal that ends the program puts back first: the modes, the colours and the
+// cursor, and standard output's flags.
+void TerminalBackend::KeepRestore() {
+    RestoreOnSignal modes;
+    modes.fd = in_fd_;
+    modes.has_modes = true;
+    modes.modes = saved_;
+    modes.bytes_fd = out_fd_;
+    modes.reset_bytes = reset_bytes_;
+    KeepRestoreOnSignal(modes);
+    if (saved_out_flags_ < 0) return;
+    RestoreOnSignal flags;
+    flags.fd = out_fd_;
+    flags.flags = saved_out_flags_;
+    KeepRestoreOnSignal(flags);
 }
 
 // Bytes as typed: no echo, no line editing, no signals from Ctrl-C (it reaches the key
@@ -188,7 +233,7 @@ bool TerminalBackend::EnterRawMode() {
     raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    return tcsetattr(in_fd_, TCSADRAIN, &raw) == 0;
+    return tcsetattr(in_fd_, TCSANOW, &raw) == 0;
 }
 
 // The platform's waits watch one descriptor for the keyboard: an epoll set of the
@@ -228,7 +273,7 @@ void TerminalBackend::CheckSize() {
 }
 
 void TerminalBackend::Present(const ScreenState& screen) {
-    if (!active_) return;
+    if (!active_ || suspended_ || !DrainBacklog()) return;  // behind: this frame is dropped
     CheckSize();
     Write(painter_.Paint(screen, rows_, columns_));
 }
@@ -312,42 +357,102 @@ void TerminalBackend::Release() {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }
+    ForgetRestoreOnSignal(in_fd_);
+    ForgetRestoreOnSignal(out_fd_);
+    if (saved_out_flags_ >= 0) fcntl(out_fd_, F_SETFL, saved_out_flags_);
+    if (own_out_) close(out_fd_);
     if (own_fd_ && in_fd_ >= 0) close(in_fd_);
     in_fd_ = out_fd_ = -1;
+    own_fd_ = own_out_ = false;
+    saved_out_flags_ = -1;
+    backlog_.clear();
 }
 
-void TerminalBackend::Write(std::string_view bytes) {
+// Writes what the terminal takes now; true when all of it went.
+bool TerminalBackend::WriteNow(std::string_view& bytes) {
     while (active_ && !bytes.empty()) {
         const ssize_t written = write(out_fd_, bytes.data(), bytes.size());
         if (written > 0) {
             bytes.remove_prefix(static_cast<size_t>(written));
         } else if (written < 0 && errno == EINTR) {
             continue;
-        } else if (written < 0 && errno == EAGAIN) {
-            if (!WaitWritable()) {
-                painter_.Invalidate();  // part of a frame is lost: draw everything next time
-                return;
-            }
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return false;
         } else {
             Lost();
         }
     }
+    return bytes.empty();
 }
 
-bool TerminalBackend::WaitWritable() {
-    pollfd p{out_fd_, POLLOUT, 0};
-    return poll(&p, 1, kWriteWaitMs) > 0 && (p.revents & POLLOUT);
+// Output while the door runs: what the terminal does not take now waits in the backlog;
+// while something waits there, further output (a bell) is dropped.
+void TerminalBackend::Write(std::string_view bytes) {
+    if (!backlog_.empty() || WriteNow(bytes) || !active_) return;
+    backlog_.assign(bytes);
+}
+
+// True when nothing (any more) waits for the terminal. The frame after a backlog draws
+// everything: the frames in between were dropped.
+bool TerminalBackend::DrainBacklog() {
+    if (backlog_.empty()) return true;
+    std::string_view rest = backlog_;
+    const bool done = WriteNow(rest);
+    backlog_.erase(0, backlog_.size() - rest.size());
+    if (!done) return false;
+    painter_.Invalidate();
+    return true;
+}
+
+// The last output before the terminal is given back: the terminal may take a moment to
+// take it, unless the program ends on a break. What it does not take is dropped.
+void TerminalBackend::WriteLast(std::string_view bytes) {
+    backlog_.append(bytes);
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (active_ && !DrainBacklog() && !ConsoleBreakSeen()) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long waited =
+            (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (waited >= kLastOutputWaitMs) break;
+        pollfd p{out_fd_, POLLOUT, 0};
+        poll(&p, 1, static_cast<int>(kLastOutputWaitMs - waited));
+    }
+    backlog_.clear();
+}
+
+// The picture stays; attributes, colours, cursor and modes are as they were found.
+void TerminalBackend::GiveBack() {
+    UpdateSize();
+    std::string last = painter_.Finish(rows_, columns_);
+    if (xterm_) last += kMetaSendsEscapeBack;
+    WriteLast(last);
+    if (active_) tcsetattr(in_fd_, TCSANOW, &saved_);
 }
 
 void TerminalBackend::Restore() {
     if (!active_) return;
-    UpdateSize();
-    Write(painter_.Finish(rows_, columns_));
-    if (xterm_) Write(kMetaSendsEscapeBack);
-    if (!active_) return;
-    tcsetattr(in_fd_, TCSADRAIN, &saved_);
+    if (!suspended_) GiveBack();
     active_ = false;
+    suspended_ = false;
     Release();
+}
+
+void TerminalBackend::Suspend() {
+    if (!active_ || suspended_) return;
+    GiveBack();
+    suspended_ = active_;
+}
+
+// Takes the terminal again after a stop (the shell has had it meanwhile): raw mode, and
+// everything drawn anew at the next Present.
+void TerminalBackend::Resume() {
+    if (!active_) return;
+    suspended_ = false;
+    EnterRawMode();
+    if (xterm_) Write(kMetaSendsEscapeOn);
+    painter_.Invalidate();
 }
 
 TerminalBackend& TheTerminal() {

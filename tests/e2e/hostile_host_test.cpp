@@ -39,6 +39,7 @@ constexpr const char* kMenuPrompt = "Make your selection please:";
 constexpr const char* kCallerMenu = "utbound Traffic";
 constexpr const char* kCallerPage = "Start Time";
 constexpr const char* kClosing = "Closing door.....";
+constexpr int kBreakExit = 255;
 constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 // The other end of the caller's line.
@@ -148,6 +149,77 @@ class HostileCall : public ::testing::Test {
     int door_end_ = -1;
 };
 
+// The sysop's terminal (standard output) stops reading: the caller goes on browsing,
+// frames for the sysop are dropped, the picture is whole again once the terminal reads
+// again, and SIGTERM still ends the door while the terminal is stuck.
+TEST_F(HostileCall, ASysopsTerminalThatStopsReadingHoldsNobodyUp) {
+    Start();
+    door_->PauseReading(true);
+    for (int i = 0; i < 100 && !door_->TerminalFull(); ++i) BrowseListing(1);
+    ASSERT_TRUE(door_->TerminalFull()) << "the sysop's terminal never filled up";
+    BrowseListing(3);  // the caller is not held up by the stuck screen
+
+    door_->PauseReading(false);
+    door_->TerminalReceives("\x1B[2J");  // forget what was shown before
+    EXPECT_TRUE(door_->WaitForText(DoorProcess::kAnyRow, kMenuPrompt, kTimeoutMs))
+        << door_->ScreenText();
+    EXPECT_TRUE(door_->WaitForText(25, "John Public", kTimeoutMs)) << door_->ScreenText();
+
+    door_->PauseReading(true);
+    for (int i = 0; i < 100 && !door_->TerminalFull(); ++i) BrowseListing(1);
+    ASSERT_TRUE(door_->TerminalFull());
+    door_->Kill(SIGTERM);
+    EXPECT_EQ(door_->WaitForExit(kPromptlyMs), kBreakExit);
+    ExpectTerminalGivenBack();
+}
+
+// The caller stops reading and the line fills up: SIGTERM still ends the door at once,
+// through its exit procedures, with the break's exit code.
+TEST_F(HostileCall, SigtermEndsTheDoorWhileTheCallersLineIsFull) {
+    Start({}, 4096);
+    std::string keys;
+    for (int i = 0; i < 60; ++i) keys += "iq";
+    caller_->Type(keys);  // never read
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!LineFull() && std::chrono::steady_clock::now() < deadline) door_->Pump(20);
+    ASSERT_TRUE(LineFull()) << "the caller's line never filled up";
+    door_->Kill(SIGTERM);
+    EXPECT_EQ(door_->WaitForExit(kPromptlyMs), kBreakExit) << door_->ScreenText();
+    ExpectTerminalGivenBack();
+}
+
+// SIGQUIT ends the door as SIGQUIT does, with the sysop's terminal given back first.
+TEST_F(HostileCall, SigquitGivesTheTerminalBackBeforeItEndsTheDoor) {
+    Start();
+    door_->Kill(SIGQUIT);
+    EXPECT_EQ(door_->WaitForExit(kPromptlyMs), 128 + SIGQUIT);
+    ExpectTerminalGivenBack();
+    EXPECT_TRUE(door_->CursorVisible());
+    EXPECT_TRUE(door_->PenIsDefault());
+}
+
+// SIGTSTP gives the terminal back while the door is stopped; SIGCONT takes it again and
+// draws the whole picture anew, over whatever the shell drew meanwhile.
+TEST_F(HostileCall, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
+    Start();
+    door_->Kill(SIGTSTP);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!door_->Stopped() && std::chrono::steady_clock::now() < deadline) door_->Pump(20);
+    ASSERT_TRUE(door_->Stopped());
+    ExpectTerminalGivenBack();
+    EXPECT_TRUE(door_->CursorVisible());
+
+    door_->TerminalReceives("\x1B[2J$ fg\r\n");
+    door_->Kill(SIGCONT);
+    EXPECT_TRUE(door_->WaitForText(DoorProcess::kAnyRow, kMenuPrompt, kTimeoutMs))
+        << door_->ScreenText();
+    EXPECT_TRUE(door_->WaitForText(25, "John Public", kTimeoutMs)) << door_->ScreenText();
+    EXPECT_FALSE(e2e::SameTermios(door_->TermiosBefore(), door_->TermiosNow())) << "raw again";
+    caller_->Type("q");
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
+    ExpectTerminalGivenBack();
+}
+
 // The host's clock is stepped during the call (libfaketime, wall clock only, as a time
 // server or a daylight-saving change steps it): neither the time limit nor the inactivity
 // limit sees it, and the call goes on to a normal end.
@@ -213,6 +285,60 @@ TEST(HostileHost, AConfigurationFileThatIsNoRegularFileCannotBeOpened) {
         EXPECT_TRUE(door.WaitForText(DoorProcess::kAnyRow, kConfigMessage, 0)) << door.ScreenText();
         if (writer >= 0) close(writer);
     }
+}
+
+// A connection to the port on the loopback address waits for its handshake (SYN sent).
+bool ConnectingTo(uint16_t port) {
+    std::ifstream table("/proc/net/tcp");
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (remote == wanted && state == "02") return true;
+    }
+    return false;
+}
+
+// The line is a TCP address that never answers: SIGTERM ends the wait for the connection.
+TEST(HostileHost, SigtermEndsAConnectThatNeverAnswers) {
+    // A listener with no room in its queue, the one place taken: further connections
+    // are neither accepted nor refused.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int queued = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(queued, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", DosLines({"Quorbel Test BBS", "Sam Sysop", "DORINFO.DEF", "0"}));
+    dir.Write("DORINFO1.DEF",
+              DosLines({"QUORBEL TEST BBS", "SAM", "SYSOP", "COM1", "19200 BAUD,N,8,1", "0", "Jane",
+                        "Doe", "HERE", "1", "20", "30", "-1"}));
+    LaunchOptions options;
+    options.working_dir = dir.Path();
+    options.env = {{"FOSSIL_COM1", "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port))}};
+    DoorProcess door(options);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool connecting = false;
+    while (!connecting && std::chrono::steady_clock::now() < deadline) {
+        door.Pump(50);
+        connecting = ConnectingTo(ntohs(address.sin_port));
+    }
+    ASSERT_TRUE(connecting) << door.ScreenText();
+    door.Kill(SIGTERM);
+    EXPECT_EQ(door.WaitForExit(kPromptlyMs), kBreakExit) << door.ScreenText();
+    EXPECT_TRUE(e2e::SameTermios(door.TermiosBefore(), door.TermiosNow()));
+    close(queued);
+    close(listener);
 }
 
 }  // namespace

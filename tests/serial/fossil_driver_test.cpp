@@ -24,6 +24,7 @@
 #include "door/setup/door_state.h"
 #include "platform/line/line_port.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/console.h"
 #include "platform/pc/signals.h"
 #include "platform/terminal/cp437.h"
 
@@ -396,6 +397,20 @@ TEST_F(FossilDriverTest, FlushGivesUpOnALineThatTakesNothing) {
     FossilFlushOutput();
     EXPECT_LT(Steady::now() - start, kPatience);
     EXPECT_TRUE(FossilCarrier());  // given up on, not hung up
+}
+
+// After a break nothing waits for a line that takes nothing: the output the line has no
+// room for goes nowhere and the flush of the exit procedures returns at once.
+TEST_F(FossilDriverTest, AfterABreakAFullLineHoldsNothingUp) {
+    SocketPair line;
+    ASSERT_TRUE(Open(line.Target()));
+    ConsoleRequestBreak();
+    auto start = Steady::now();
+    SendAll(Pattern(64 * kMegabyte), true);  // far more than the socket holds; never read
+    FossilFlushOutput();
+    EXPECT_LT(Steady::now() - start, kPatience);
+    EXPECT_TRUE(FossilCarrier()) << "not hung up: the program ends on its break";
+    ResetConsole();
 }
 
 TEST_F(FossilDriverTest, PseudoTerminalIsRawBothWaysAndLosesCarrierWhenClosed) {
