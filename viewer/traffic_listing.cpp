@@ -90,6 +90,18 @@ Text DateText(const HistoryRecord& r) {
     return Text();
 }
 
+// A system name or location as shown: they come from remote mailers, so a control byte
+// (00h-1Fh, 7Fh) is shown as a blank and no sequence in them reaches a terminal. Pipe
+// codes are printable and keep their colours.
+Text ShownText(Text text) {
+    constexpr uint8_t kFirstPrintable = 0x20;
+    constexpr uint8_t kDelete = 0x7F;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.at(i) < kFirstPrintable || text.at(i) == kDelete) text[i] = ' ';
+    }
+    return text;
+}
+
 // The numbers need no separate writes: neither they nor the separators hold a partial
 // pipe code, so joining them sends the same bytes. The two texts from the file are
 // written on their own, as a bar at their end must not join the next code.
@@ -97,11 +109,11 @@ void ShowConnection(const HistoryRecord& r, uint8_t row) {
     const auto next_row = static_cast<uint8_t>(row + 1);
     DoorGotoXY(kNameColumn, row);
     DoorWrite("|13");
-    DoorWrite(r.SystemName);
+    DoorWrite(ShownText(r.SystemName));
     DoorSetBack(0);
     DoorGotoXY(kNameColumn, next_row);
     DoorWrite("|11");
-    DoorWrite(r.Location);
+    DoorWrite(ShownText(r.Location));
     DoorSetBack(0);
     DoorWrite("|14");
     DoorGotoXY(kDateColumn, row);
@@ -141,12 +153,13 @@ bool NextPage(Listing& listing) {
 }
 
 // Lists every whole record after record 0; false when the caller quit at a page prompt.
+// A record is read only once its page is ready, so one that a mailer purged while the
+// page prompt waited is not shown; where the file now ends, the listing ends.
 bool ListRecords(Listing& listing) {
-    if (listing.file.AtEnd()) return true;
-    listing.file.Read(listing.bytes);  // record 0 is never shown
+    if (listing.file.AtEnd() || !listing.file.Read(listing.bytes)) return true;  // record 0
     while (!listing.file.AtEnd()) {
-        listing.file.Read(listing.bytes);
         if (listing.row > kLastRecordRow && !NextPage(listing)) return false;
+        if (!listing.file.Read(listing.bytes)) return true;
         ShowConnection(DecodeHistoryRecord(listing.bytes), listing.row);
         listing.row = static_cast<uint8_t>(listing.row + 2);
     }

@@ -238,14 +238,25 @@ bool RecordFile::AtEnd() {
     return known_size_ - position_ < static_cast<off_t>(record_size_);
 }
 
-void RecordFile::Read(uint8_t* record) {
-    if (file_ == nullptr) return;
-    if (std::fread(record, 1, record_size_, file_) == record_size_) {
-        position_ += static_cast<off_t>(record_size_);
-        return;
+// Read at the record's own offset, straight from the file: a short read means the file
+// now ends inside this record, and nothing is taken from a buffer filled before a purge.
+bool RecordFile::Read(uint8_t* record) {
+    if (file_ == nullptr) return false;
+    std::size_t got = 0;
+    while (got < record_size_) {
+        const off_t offset = position_ + static_cast<off_t>(got);
+        const ssize_t count = pread(fileno(file_), record + got, record_size_ - got, offset);
+        if (count > 0) {
+            got += static_cast<std::size_t>(count);
+        } else if (count == 0) {
+            known_size_ = offset;
+            return false;
+        } else if (errno != EINTR) {
+            ReadFailed(name_);
+        }
     }
-    if (std::ferror(file_)) ReadFailed(name_);
-    RunError(kDosDiskReadError, name_);  // read past the end of the file
+    position_ += static_cast<off_t>(record_size_);
+    return true;
 }
 
 void RecordFile::Close() {

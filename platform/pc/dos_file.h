@@ -37,7 +37,9 @@ class TextFile {
     std::string name_;
 };
 
-// A file of fixed-size records, opened for reading only and read from start to end.
+// A file of fixed-size records, opened for reading only and read from start to end. The
+// file may change while it is read (a mailer appends or purges): each record is read
+// from the file as it is then, never from a buffer filled earlier.
 class RecordFile {
   public:
     RecordFile() = default;
@@ -48,7 +50,9 @@ class RecordFile {
     bool OpenRead(std::string_view dos_name, std::size_t record_size);
     // True when less than one whole record remains after the current position.
     bool AtEnd();
-    void Read(uint8_t* record);  // record_size bytes
+    // Reads record_size bytes; false when the file now ends before a whole record (it
+    // has shrunk since AtEnd looked). A read error is a run-time error stop.
+    bool Read(uint8_t* record);
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
 

@@ -170,13 +170,28 @@ TEST_F(DosFileTest, RecordsUntilLessThanOneWholeRecordRemains) {
     file.Read(record);
     EXPECT_EQ(std::string(record, record + 4), "BBBB");
     EXPECT_TRUE(file.AtEnd());  // two bytes left: not a whole record
-    EXPECT_HALT(file.Read(record), 100);
+    EXPECT_FALSE(file.Read(record));
 
     ASSERT_TRUE(file.OpenRead(Make("empty.dat", ""), 4));
     EXPECT_TRUE(file.AtEnd());
     ASSERT_TRUE(file.OpenRead(Make("one.dat", "ABCD"), 4));
     EXPECT_FALSE(file.AtEnd());
     file.Read(record);
+    EXPECT_TRUE(file.AtEnd());
+}
+
+// A mailer purges or rewrites its history while it is read: each record comes from the
+// file as it is then, and a file that now ends inside a record ends the reading.
+TEST_F(DosFileTest, RecordsComeFromTheFileAsItIsNow) {
+    RecordFile file;
+    const std::string path = Make("h.dat", "AAAABBBBCCCCDDDD");
+    ASSERT_TRUE(file.OpenRead(path, 4));
+    uint8_t record[4];
+    ASSERT_TRUE(file.Read(record));
+    Make("h.dat", "AAAAXXXXYY");  // rewritten in place, shorter
+    ASSERT_TRUE(file.Read(record));
+    EXPECT_EQ(std::string(record, record + 4), "XXXX");
+    EXPECT_FALSE(file.Read(record));  // two bytes of a record: the file ends here
     EXPECT_TRUE(file.AtEnd());
 }
 

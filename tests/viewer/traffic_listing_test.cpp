@@ -193,6 +193,41 @@ TEST_F(TrafficListingTest, AShortPieceAtTheEndIsNotShown) {
     ExpectEndPrompt(screen);
 }
 
+// A mailer purges its history while the caller waits at the page prompt: the listing ends
+// where the file now ends, with the end prompt, and nothing read before the purge is shown.
+TEST_F(TrafficListingTest, AFileThatShrinksDuringTheListingEndsWithTheEndPrompt) {
+    const struct {
+        const char* what;
+        int kept;  // whole connections left after the purge
+        std::size_t piece;
+    } cases[] = {
+        {"to the middle of the second page", 10, 50},
+        {"to a whole record of the second page", 9, 0},
+        {"to before the second page", 3, 0},
+        {"to nothing", -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        WriteHistory("out.his", HeaderAnd(20));
+        CallerTypes("nx");
+        spinner_clock.on_wait = [&](std::size_t turn) {
+            if (turn != 1) return;
+            std::filesystem::resize_file(
+                "out.his", static_cast<std::size_t>(c.kept + 1) * kHistoryRecordSize + c.piece);
+        };
+        ShowTraffic(TrafficDirection::Outbound);
+
+        ASSERT_EQ(spinner_clock.waits.size(), 2u);  // the page prompt, then the end prompt
+        ExpectConnections(spinner_clock.waits[0], 1, 8);
+        ScreenCopy second_page = CopyScreen();
+        ExpectHeading(second_page, "OutBound Mail Traffic");
+        ExpectConnections(second_page, 9, c.kept);
+        ExpectEndPrompt(second_page);
+        EXPECT_FALSE(IsOpen("out.his"));
+    }
+}
+
 TEST_F(TrafficListingTest, AFileThatCannotBeWrittenIsListed) {
     // A running program cannot be opened for writing, not even by root: the test program
     // itself stands in for a history file the BBS's user may only read. Its bytes fill
@@ -307,6 +342,47 @@ TEST_F(TrafficListingTest, PipeCodesInsideTheTextsTakeEffect) {
     EXPECT_EQ(AttrAt(6, 5), 0x0C);   // the rest of the name light red
     EXPECT_EQ(AttrAt(10, 5), 0x1C);  // on blue after |17
     EXPECT_EQ(AttrAt(1, 6), 0x0B);   // the background is black again for the location
+}
+
+// Names and locations come from remote mailers: a control byte in them is a blank on both
+// screens, so an ESC sequence there never reaches a terminal; pipe codes still colour.
+TEST_F(TrafficListingTest, ControlBytesInTheTextsAreShownAsBlanks) {
+    using namespace std::string_literals;
+    HistoryRecord record = Connection(1);
+    record.SystemName = Text(
+        "A\x1B]0;x\x07|12B\x1B[r\0\x7F"s
+        "C");
+    record.Location = Text("Kiel\r\nX\b\tY");
+    const struct {
+        uint8_t ansi;
+        std::string name_sent, location_sent;
+    } cases[] = {
+        {1, "\x1B[1;35mA ]0;x \x1B[1;31mB [r  C\x1B[40m", "\x1B[1;36mKiel  X  Y\x1B[40m"},
+        {0, "A ]0;x B [r  C", "Kiel  X  Y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "AnsiOn " << int{c.ansi});
+        Restart();
+        DoorState.AnsiOn = c.ansi;
+        WriteHistory("out.his", {Header(), record});
+        CallerTypes("x");
+        ShowTraffic(TrafficDirection::Outbound);
+        EXPECT_NE(line.sent.find(c.name_sent), std::string::npos) << line.sent;
+        EXPECT_NE(line.sent.find(c.location_sent), std::string::npos) << line.sent;
+        for (char bad : {'\x07', '\x7F', '\0', '\t', '\b'}) {
+            EXPECT_EQ(line.sent.find(bad), std::string::npos) << "byte " << int{bad};
+        }
+        EXPECT_EQ(Count(line.sent, "\x1B]"), 0u);
+        EXPECT_EQ(Count(line.sent, "\x1B[r"), 0u);
+        if (c.ansi == 0) continue;
+        EXPECT_EQ(ScreenRow(5).substr(0, 40),
+                  Row({{1, "A ]0;x B [r  C"}, {29, "1/9/1997"}}).substr(0, 40));
+        EXPECT_EQ(ScreenRow(6).substr(0, 40),
+                  Row({{1, "Kiel  X  Y"}, {29, "9:5:3"}}).substr(0, 40));
+        EXPECT_EQ(AttrAt(1, 5), 0x0D);
+        EXPECT_EQ(AttrAt(8, 5), 0x0C);  // |12: light red from the B on
+        EXPECT_EQ(ScreenRow(22), Row({{1, kRule}}));
+    }
 }
 
 TEST_F(TrafficListingTest, NumbersAreUnsignedOrSignedPlainDecimal) {
