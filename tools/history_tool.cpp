@@ -2,9 +2,10 @@
 // file in that form (see viewer/history_text.h for the form).
 //
 //   quorbel-history write OUT.his [IN.txt]   (reads standard input without IN.txt)
-//   quorbel-history print IN.his
+//   quorbel-history print IN.his             (a regular file, or - for standard input)
 //
 // Exit codes: 0 done, 1 bad input or a file that cannot be read or written, 2 usage.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +31,8 @@ using RecordBytes = std::vector<uint8_t>;
 int Usage() {
     std::cerr << "usage: quorbel-history write OUT.his [IN.txt]   write a history file from "
                  "text (standard input without IN.txt)\n"
-                 "       quorbel-history print IN.his             print a history file as text\n";
+                 "       quorbel-history print IN.his             print a history file as text "
+                 "(- for standard input)\n";
     return kExitUsage;
 }
 
@@ -113,26 +115,66 @@ void NoteLongLength(const uint8_t* bytes, std::size_t offset, std::size_t capaci
               << " bytes\n";
 }
 
+// Opens a history file to print: "-" is standard input; any other name must be a regular
+// file. A FIFO or a device (say /dev/zero) is refused: it may never end or never send
+// anything, and opening it without O_NONBLOCK could wait for a writer for ever. -1 after
+// reporting why.
+int OpenForPrinting(const std::string& path) {
+    if (path == "-") return STDIN_FILENO;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        Fail("cannot open " + path + ": " + std::strerror(errno));
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        Fail(path + " is not a regular file (use - for standard input)");
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Fills one record from fd; the bytes read (less than a record only at the end of the
+// input), or -1 on a read error.
+ssize_t ReadRecord(int fd, uint8_t (&bytes)[kHistoryRecordSize]) {
+    std::size_t got = 0;
+    while (got < kHistoryRecordSize) {
+        const ssize_t count = read(fd, bytes + got, kHistoryRecordSize - got);
+        if (count == 0) break;
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return -1;
+        got += static_cast<std::size_t>(count);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// Prints one record at a time as it is read, so that memory stays bounded whatever the
+// input's size; the count of records closes the listing.
 int PrintCommand(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail("cannot open " + path + ": " + std::strerror(errno));
-    RecordBytes all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return Fail("cannot read " + path);
-    std::size_t count = all.size() / kHistoryRecordSize;
-    std::cout << "# " << path << ": " << count << " records of " << kHistoryRecordSize
+    const int fd = OpenForPrinting(path);
+    if (fd < 0) return kExitBadInput;
+    std::cout << "# " << path << ": records of " << kHistoryRecordSize
               << " bytes. The first record line is record 0, the file's header, which the "
                  "viewer passes over.\n";
-    for (std::size_t n = 0; n < count; ++n) {
-        uint8_t bytes[kHistoryRecordSize];
-        std::memcpy(bytes, all.data() + n * kHistoryRecordSize, kHistoryRecordSize);
-        if (n == 1) std::cout << "# the connections, from record 1\n";
-        NoteLongLength(bytes, 20, kSystemNameCapacity, "name", n);
-        NoteLongLength(bytes, 51, kLocationCapacity, "loc", n);
+    std::size_t count = 0;
+    uint8_t bytes[kHistoryRecordSize];
+    ssize_t got = 0;
+    while ((got = ReadRecord(fd, bytes)) == static_cast<ssize_t>(kHistoryRecordSize)) {
+        if (count == 1) std::cout << "# the connections, from record 1\n";
+        NoteLongLength(bytes, 20, kSystemNameCapacity, "name", count);
+        NoteLongLength(bytes, 51, kLocationCapacity, "loc", count);
         std::cout << FormatHistoryLine(DecodeHistoryRecord(bytes)) << "\n";
+        ++count;
     }
-    if (std::size_t rest = all.size() % kHistoryRecordSize; rest != 0) {
-        std::cout << "# " << rest << " bytes at the end (less than one record) are left out\n";
+    const int error = errno;
+    if (fd != STDIN_FILENO) close(fd);
+    if (got < 0) return Fail("cannot read " + path + ": " + std::strerror(error));
+    if (got > 0) {
+        std::cout << "# " << got << " bytes at the end (less than one record) are left out\n";
     }
+    std::cout << "# " << count << " records\n";
     std::cout.flush();
     return std::cout ? 0 : Fail("cannot write to standard output");
 }

@@ -1,6 +1,7 @@
 // The quorbel-history tool as a sysop runs it: a history file written from its text form,
 // printed back in the same form, and bad text refused without touching the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -73,6 +74,38 @@ TEST(HistoryTool, BadLinesAreNamedAndNothingIsWritten) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
             << "a temporary file is left: " << entry.path();
+    }
+}
+
+// The tool streams: records are printed as they arrive, so an endless input is printed
+// with bounded memory (here until the reader has what it wants), and standard input works
+// as a pipe. A FIFO or a device named as the file is refused at once instead of waiting for
+// a writer or reading for ever. `timeout` turns a hang into a failure.
+TEST(HistoryTool, PrintStreamsAndRefusesInputsThatMayNeverEnd) {
+    e2e::TempDir dir;
+    dir.Write("in.txt", kText);
+    ASSERT_EQ(RunTool(dir, "write out.his in.txt"), 0);
+    ASSERT_EQ(RunTool(dir, "print - < out.his > piped.txt"), 0);
+    const std::string piped = ReadFile(dir.Path() + "/piped.txt");
+    EXPECT_NE(piped.find("name=\"Solo\""), std::string::npos) << piped;
+    EXPECT_NE(piped.find("# 3 records\n"), std::string::npos) << piped;
+
+    const std::string tool = "timeout 120 '" + ToolBinary() + "' ";
+    const std::string endless =
+        "cd '" + dir.Path() + "' && " + tool + "print - < /dev/zero | head -n 5 > head.txt; exit 0";
+    ASSERT_EQ(std::system(endless.c_str()), 0);
+    const std::string head = ReadFile(dir.Path() + "/head.txt");
+    EXPECT_NE(head.find("0000-00-00 00:00:00 0:0/0.0"), std::string::npos) << head;
+
+    ASSERT_EQ(mkfifo((dir.Path() + "/idle.fifo").c_str(), 0600), 0);
+    for (const char* input : {"idle.fifo", "/dev/zero", "."}) {
+        SCOPED_TRACE(input);
+        const std::string command =
+            "cd '" + dir.Path() + "' && " + tool + "print " + input + " > out.txt 2> err.txt";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+        EXPECT_NE(ReadFile(dir.Path() + "/err.txt").find("is not a regular file"),
+                  std::string::npos);
     }
 }
 
