@@ -22,15 +22,6 @@ struct Wait {
     bool done = false;
 };
 
-[[noreturn]] void CallerHungUp() {
-    // For the sysop only: the caller is gone.
-    ConsoleLineEnd();
-    ConsoleWrite("User Hung up!  Returning to BBS!");
-    ConsoleLineEnd();
-    DoorState.HungUp = 1;
-    Halt(0);
-}
-
 void RunChat() {
     DoorState.InChat = 1;
     if (DoorState.ChatHook != nullptr) {
@@ -64,6 +55,12 @@ void ExtendedKey(uint8_t scan, Wait& wait) {
     }
 }
 
+// In local mode the sysop is the caller: a terminal that has hung up (or none at all) is
+// a caller who has hung up, once the keys typed before are taken.
+bool SysopGone() {
+    return DoorState.LocalMode != 0 && !ConsoleHasKeyboard() && !ConsoleKeyWaiting();
+}
+
 // A local key replaces a caller's character read in the same pass.
 void LocalKey(Wait& wait) {
     if (!ConsoleKeyWaiting()) return;
@@ -93,13 +90,14 @@ uint8_t DoorGetKey() {
     DoorState.KeyFromRemote = 0;
     MarkActivity();  // inactivity counts from the start of this wait
     for (;;) {
-        if (DoorState.LocalMode == 0 && !FossilCarrier()) CallerHungUp();
+        if (DoorState.LocalMode == 0 && !FossilCarrier()) DoorUserHungUp();
         // A caller's byte is never a hot key; a 0 from the line is returned as 0.
         if (DoorState.LocalMode == 0 && DoorReadRemote(wait.key)) {
             DoorState.KeyFromRemote = 1;
             wait.done = true;
         }
         LocalKey(wait);
+        if (!wait.done && SysopGone()) DoorUserHungUp();
         CountPass();
         if (!wait.done) DoorCheckIdle();
         if (wait.done) return wait.key;
@@ -113,8 +111,18 @@ bool DoorKeyWaiting() {
     // A caller who hung up counts as something waiting, so that the poller's DoorGetKey
     // ends the call at once instead of the inactivity limit doing it minutes later.
     if (!waiting && DoorState.LocalMode == 0 && !FossilCarrier()) return true;
+    if (!waiting && SysopGone()) return true;
     if (!waiting) DoorCheckIdle();
     return waiting;
+}
+
+void DoorUserHungUp() {
+    // For the sysop only: the caller is gone.
+    ConsoleLineEnd();
+    ConsoleWrite("User Hung up!  Returning to BBS!");
+    ConsoleLineEnd();
+    DoorState.HungUp = 1;
+    Halt(0);
 }
 
 bool DoorReadRemote(uint8_t& ch) {

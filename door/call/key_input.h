@@ -6,6 +6,9 @@
 uint8_t DoorGetKey();
 bool DoorKeyWaiting();
 bool DoorReadRemote(uint8_t& ch);
+// Ends the call whose other end is gone: the caller's carrier, or in local mode the sysop's
+// terminal. "User Hung up!  Returning to BBS!" on the local screen only; exit code 0.
+[[noreturn]] void DoorUserHungUp();
 
 // Local hot keys (PC scan codes).
 constexpr uint8_t kScanAltC = 0x2E;

@@ -3,12 +3,15 @@
 #include "door/setup/local_login.h"
 
 #include <cstdint>
+#include <cstdio>
 
+#include "door/call/key_input.h"
 #include "door/output/pipe_writer.h"
 #include "door/output/text_utils.h"
 #include "door/setup/door_state.h"
 #include "platform/pc/command_line.h"
 #include "platform/pc/console.h"
+#include "platform/pc/exit_chain.h"
 #include "platform/pc/whole_number.h"
 
 namespace {
@@ -17,6 +20,18 @@ namespace {
 constexpr uint8_t kLocalGraphicsMode = 3;  // ANSI
 constexpr int16_t kLocalMinutes = 120;
 constexpr int16_t kLocalSecurityLevel = 255;
+
+constexpr int kNoKeyboardExitCode = 1;
+
+// Local mode needs the sysop at a keyboard to type a name and choose from the menu. With
+// the screen in memory only nobody could, and the door would wait for ever: it stops.
+[[noreturn]] void StopWithoutKeyboard() {
+    std::fputs(
+        "quorbel: local mode (/L or LOCAL) needs the sysop's keyboard, and there is "
+        "none: run it on a terminal or name one in DOOR_CONSOLE\n",
+        stderr);
+    Halt(kNoKeyboardExitCode);
+}
 
 // A first parameter that is a number above 0 names the node ("quorbel 2").
 void TakeNodeFromFirstParameter() {
@@ -47,6 +62,7 @@ void TakeTypedName(Text typed) {
 }  // namespace
 
 void LocalLogin() {
+    if (!ConsoleHasKeyboard()) StopWithoutKeyboard();
     TakeNodeFromFirstParameter();
     DoorState.LocalMode = 1;
     DoorState.GraphicsMode = kLocalGraphicsMode;
@@ -55,7 +71,9 @@ void LocalLogin() {
     DoorState.SecurityLevel = kLocalSecurityLevel;
 
     ShowNamePrompt();
-    TakeTypedName(ConsoleReadLine());
+    Text typed = ConsoleReadLine();
+    if (!ConsoleHasKeyboard()) DoorUserHungUp();  // the terminal went away before Enter
+    TakeTypedName(typed);
 
     DoorState.FirstName = UpperCase(DoorState.SysopFirstName);
     DoorState.LastName = UpperCase(DoorState.SysopLastName);

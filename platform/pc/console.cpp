@@ -220,9 +220,17 @@ uint8_t ConsoleGetKey() {
     return key.ch;
 }
 
+bool ConsoleHasKeyboard() {
+    return GetConsoleBackend().HasKeyboard();
+}
+
 Text ConsoleReadLine() {
     Text line;
     for (;;) {
+        while (!ConsoleKeyWaiting()) {
+            if (!ConsoleHasKeyboard()) return line;  // no Enter will ever come
+            PlatformIdle(kKeyWaitStepMs);
+        }
         uint8_t key = ConsoleGetKey();
         if (key == 0) {
             ConsoleGetKey();  // the scan code of an extended key: no editing use

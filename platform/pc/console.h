@@ -15,6 +15,7 @@ void ConsoleWrite(char ch);
 void ConsoleLineEnd();  // CR, LF
 
 // A line typed at the keyboard: at most 126 characters, echoed, backspace edits, Enter ends.
+// Without a keyboard (ConsoleHasKeyboard) it ends with what was typed before it went away.
 Text ConsoleReadLine();
 
 void ConsoleClear();     // the window in ConsoleAttr blanks; cursor to its top left
@@ -31,6 +32,9 @@ uint8_t& ConsoleAttr();               // the colour byte, read and written direc
 
 bool ConsoleKeyWaiting();  // also true between the two results of an extended key
 uint8_t ConsoleGetKey();   // waits; an extended key gives 0, then its scan code
+// False when no key can come from the local keyboard any more: there is none (the screen
+// is in memory only) or the sysop's terminal has hung up. Keys already typed still wait.
+bool ConsoleHasKeyboard();
 
 void ConsoleDelay(uint32_t ms);
 void ConsoleTone(unsigned hz);

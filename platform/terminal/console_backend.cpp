@@ -9,6 +9,7 @@ class MemoryBackend : public ConsoleBackend {
   public:
     void Present(const ScreenState&) override {}
     void PollKeys(KeyBuffer&) override {}
+    bool HasKeyboard() const override { return false; }
 };
 
 ConsoleBackend* current = nullptr;

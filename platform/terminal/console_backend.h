@@ -15,6 +15,8 @@ class ConsoleBackend {
     virtual void PollKeys(KeyBuffer& keys) = 0;
     // A descriptor that turns readable when keys may have arrived, or -1.
     virtual int InputFd() const { return -1; }
+    // False when no key can ever arrive: no keyboard, or its terminal has hung up.
+    virtual bool HasKeyboard() const { return true; }
     virtual void Bell() {}
     virtual void Tone(unsigned /*hz*/) {}
     virtual void ToneOff() {}

@@ -94,6 +94,7 @@ class TerminalBackend final : public ConsoleBackend {
     void Present(const ScreenState& screen) override;
     void PollKeys(KeyBuffer& keys) override;
     int InputFd() const override { return active_ ? epoll_fd_ : -1; }
+    bool HasKeyboard() const override { return active_; }
     void Bell() override { Write("\a"); }
     // A terminal has no speaker: a tone starts with a bell, the pauses stay the caller's.
     void Tone(unsigned /*hz*/) override { Bell(); }

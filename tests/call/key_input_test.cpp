@@ -310,4 +310,25 @@ TEST_F(KeyInputTest, LostCarrierWinsOverTheInactivityStopInKeyWaiting) {
     EXPECT_TRUE(DoorKeyWaiting());
 }
 
+// In local mode the sysop is the caller: once the sysop's terminal has hung up, the keys
+// typed before are still taken, then the session ends as a caller's hang-up ends a call.
+// In remote mode the door goes on for its caller.
+TEST_F(KeyInputTest, ASysopsTerminalGoneEndsALocalSessionAsAHangUp) {
+    SetConsoleBackend(&memory_keyboard);
+    memory_keyboard.has_keyboard = false;
+    line.incoming = {'r'};
+    EXPECT_EQ(DoorGetKey(), 'r');
+    EXPECT_FALSE(DoorKeyWaiting());
+
+    DoorState.LocalMode = 1;
+    line.calls.clear();
+    TypeKeys("a");
+    EXPECT_EQ(DoorGetKey(), 'a');
+    EXPECT_TRUE(DoorKeyWaiting());
+    EXPECT_HALT(DoorGetKey(), 0);
+    EXPECT_EQ(DoorState.HungUp, 1);
+    EXPECT_EQ(ScreenText(), std::string("\n") + kHungUp + "\n");
+    EXPECT_TRUE(line.calls.empty());
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // The real program on a pseudo-terminal as the sysop's terminal: keys typed there, a
-// terminal that changes size, and one that goes away.
+// terminal that changes size, and one that goes away in a local session or a call.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -52,14 +54,47 @@ long CpuTicks(pid_t pid) {
     return utime + stime;
 }
 
-// A terminal that goes away leaves the door running (for a caller it would have), and
-// waiting without spinning.
-TEST_F(LocalTerminal, GoneTheDoorGoesOnInMemory) {
+// In a local session the terminal is the caller's only keyboard: one that goes away ends
+// the session as a caller's hang-up ends a call (exit code 0), at the name prompt or at
+// the menu, instead of leaving the door waiting for keys that cannot come.
+TEST_F(LocalTerminal, GoneItEndsTheLocalSessionAsAHangUp) {
     door_->HangUp();
-    const long before = CpuTicks(door_->Pid());
-    EXPECT_FALSE(door_->WaitForExit(1000).has_value()) << "the door keeps running";
-    EXPECT_LT(CpuTicks(door_->Pid()) - before, 50) << "the door waits without spinning";
-    EndWithBreak();
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
+}
+
+TEST_F(LocalTerminal, GoneAtTheMenuItEndsTheLocalSession) {
+    door_->SendKeys("\r");
+    ASSERT_TRUE(door_->WaitForText(DoorProcess::kAnyRow, "Make your selection please:", kTimeoutMs))
+        << door_->ScreenText();
+    door_->HangUp();
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
+}
+
+// With a caller on the line, a sysop's terminal that goes away leaves the door running for
+// the caller, waiting without spinning.
+TEST(LocalTerminalOfARemoteCall, GoneTheDoorGoesOnInMemory) {
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", e2e::DosLines({"Test BBS", "Sam Sysop", "DORINFO.DEF", "0"}));
+    dir.Write("DORINFO1.DEF",
+              e2e::DosLines({"TEST BBS", "SAM", "SYSOP", "COM1", "19200 BAUD,N,8,1", "0", "John",
+                             "Public", "SPRINGFIELD", "1", "110", "45", "-1"}));
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    LaunchOptions options;
+    options.working_dir = dir.Path();
+    options.fds = {{sv[1], 3}};
+    options.env = {{"FOSSIL_COM1", "fd:3"}};
+    DoorProcess door(options);
+    close(sv[1]);
+    ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "Make your selection please:", kTimeoutMs))
+        << door.ScreenText();
+    door.HangUp();
+    const long before = CpuTicks(door.Pid());
+    EXPECT_FALSE(door.WaitForExit(1000).has_value()) << "the door keeps running";
+    EXPECT_LT(CpuTicks(door.Pid()) - before, 50) << "the door waits without spinning";
+    ASSERT_EQ(write(sv[0], "q", 1), 1);  // the caller quits as usual
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
+    close(sv[0]);
 }
 
 // Keys typed at the terminal, decoded: plain and UTF-8 characters are echoed by the

@@ -111,6 +111,29 @@ TEST(SetupStart, LocalLogInWithATypedNameAndTheNodeAsFirstParameter) {
     ExpectStatusLine(door, "3", "Jane Doe ", "120mins");
 }
 
+// Local mode needs the sysop's keyboard. With the sysop's screen in memory only there is
+// none: the door stops at once with a line on standard error (here the terminal) and exit
+// code 1, instead of waiting for ever for a name nobody can type.
+TEST(SetupStart, LocalModeWithoutAKeyboardEndsAtOnce) {
+    const struct {
+        const char* kind;
+        std::vector<std::string> args;
+    } cases[] = {{"LOCAL", {}}, {"DOOR.SYS", {"/L"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        e2e::TempDir dir;
+        dir.Write("quorbel.cfg", Config(c.kind));
+        LaunchOptions options;
+        options.working_dir = dir.Path();
+        options.args = c.args;
+        options.env = {{"DOOR_CONSOLE", "none"}};
+        DoorProcess door(options);
+        EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
+        EXPECT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "quorbel: local mode (/L or LOCAL)", 0))
+            << door.ScreenText();
+    }
+}
+
 // The remote call, with the drop file in the current directory or found through /D.
 struct RemoteCase {
     const char* name;

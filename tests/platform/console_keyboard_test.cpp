@@ -99,6 +99,22 @@ TEST_F(ConsoleKeyboardTest, ReadLineBackspaceAfterAWrap) {
     EXPECT_EQ(ConsoleRow(), 2);
 }
 
+// Without a keyboard (memory only, or a terminal that hung up) the line input ends with
+// what was typed before: no Enter could ever come.
+TEST_F(ConsoleKeyboardTest, ReadLineEndsWhenNoKeyboardIsLeft) {
+    EXPECT_TRUE(ConsoleHasKeyboard());
+    SetConsoleBackend(nullptr);
+    EXPECT_FALSE(ConsoleHasKeyboard());
+    EXPECT_EQ(ConsoleReadLine(), "");
+
+    SetConsoleBackend(&memory_keyboard);
+    memory_keyboard.has_keyboard = false;
+    TypeKeys("ab\bc");
+    EXPECT_EQ(ConsoleReadLine(), "ac");
+    EXPECT_EQ(ScreenRow(1).substr(0, 3), "ac ");
+    EXPECT_EQ(clock.slept_ms, 0u);
+}
+
 ExitProcedure saved_exit = nullptr;
 int exit_runs = 0;
 void CountingExit() {

@@ -7,6 +7,7 @@
 
 #include "door/setup/door_state.h"
 #include "platform/pc/command_line.h"
+#include "platform/pc/keyboard.h"
 #include "setup/setup_support.h"
 #include "support/fakes.h"
 
@@ -129,6 +130,34 @@ TEST_F(LocalLoginTest, NodeFromANumericFirstParameter) {
         for (const auto& p : c.parameters) shown += "[" + p + "]";
         EXPECT_EQ(DoorState.NodeNumber, c.node) << shown;
     }
+}
+
+// No keyboard at all (the sysop's screen in memory only): nobody could type a name, so
+// the log-in stops at once with a line on standard error and exit code 1.
+TEST_F(LocalLoginTest, WithoutAKeyboardItStopsAtOnce) {
+    memory_keyboard.has_keyboard = false;
+    TypeKeys("Jane\r");
+    testing::internal::CaptureStderr();
+    EXPECT_HALT(LocalLogin(), 1);
+    const std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(error.rfind("quorbel: local mode", 0), 0u) << error;
+    EXPECT_NE(error.find("DOOR_CONSOLE"), std::string::npos) << error;
+    EXPECT_EQ(DoorState.UserName, "");
+    EXPECT_EQ(clock.slept_ms, 0u);
+}
+
+// The sysop's terminal hangs up at the name prompt: the session ends as a caller's
+// hang-up, and what was typed before is not taken as the name.
+TEST_F(LocalLoginTest, ATerminalThatHangsUpAtThePromptEndsTheSession) {
+    TypeKeys("Ja");
+    memory_keyboard.on_poll = [this] {
+        if (TheKeyBuffer().Empty()) memory_keyboard.has_keyboard = false;
+    };
+    EXPECT_HALT(LocalLogin(), 0);
+    EXPECT_EQ(DoorState.HungUp, 1);
+    EXPECT_EQ(DoorState.UserName, "");
+    EXPECT_EQ(ScreenRow(4).substr(0, 5), "> Ja ");
+    EXPECT_EQ(ScreenRow(5).substr(0, 33), "User Hung up!  Returning to BBS! ");
 }
 
 }  // namespace

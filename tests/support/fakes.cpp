@@ -10,6 +10,12 @@ namespace {
 constexpr uint64_t kMsPerDay = 24ull * 3600 * 1000;
 }
 
+void MemoryKeyboard::Present(const ScreenState&) {}
+
+void MemoryKeyboard::PollKeys(KeyBuffer&) {
+    if (on_poll) on_poll();
+}
+
 TimeOfDay FakeClock::Now() {
     now_ms += auto_advance_ms;
     uint64_t in_day = now_ms % kMsPerDay;
@@ -102,7 +108,7 @@ void DoorTest::SetUp() {
     ResetConsole();
     ResetExitChain();
     SetCommandLine(std::vector<std::string>{});
-    SetConsoleBackend(nullptr);
+    SetConsoleBackend(&memory_keyboard);
     SetClock(&clock);
     SetFossilDriver(&line);
 }

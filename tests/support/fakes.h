@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/exit_chain.h"
 #include "platform/pc/screen.h"
+#include "platform/terminal/console_backend.h"
 
 // A clock that moves only when told to, or by auto_advance_ms on every reading
 // (so that a loop that never sleeps still reaches its time limits).
@@ -49,8 +51,20 @@ class RecordingFossil : public FossilDriver {
     int CountCalls(uint8_t function) const;
 };
 
+// The sysop's screen in memory with a keyboard whose keys come from TypeKeys; has_keyboard
+// false is a keyboard gone (a terminal that hung up).
+class MemoryKeyboard : public ConsoleBackend {
+  public:
+    void Present(const ScreenState&) override;
+    void PollKeys(KeyBuffer&) override;
+    bool HasKeyboard() const override { return has_keyboard; }
+    bool has_keyboard = true;
+    std::function<void()> on_poll;  // called at every poll
+};
+
 // Resets DoorState, the console, the key buffer, the exit chain and the command line, and
-// installs a FakeClock and a RecordingFossil; takes them out again afterwards.
+// installs a FakeClock, a RecordingFossil and a MemoryKeyboard; takes them out again
+// afterwards.
 class DoorTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -58,6 +72,7 @@ class DoorTest : public ::testing::Test {
 
     FakeClock clock;
     RecordingFossil line;
+    MemoryKeyboard memory_keyboard;
 };
 
 // The 80 characters of a screen row (1-based) as bytes, and one cell's attribute.
