@@ -88,6 +88,10 @@ class MonitorServer final : public ConsoleBackend {
     void Present(const ScreenState& screen) override;
     void PollKeys(KeyBuffer& keys) override;
     int InputFd() const override { return inner_->InputFd(); }
+    // An attached monitor types the sysop's keys too, so it is a keyboard while it stays.
+    bool HasKeyboard() const override {
+        return inner_->HasKeyboard() || !peers_.empty() || !keys_.Empty();
+    }
     void Bell() override {
         inner_->Bell();
         RingMonitors();

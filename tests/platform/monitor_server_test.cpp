@@ -184,6 +184,20 @@ TEST_F(MonitorServerTest, NewMonitorsAreLookedForAtTheFirstWaitThenEveryQuarterS
     EXPECT_TRUE(sysop.Sees(screen_));
 }
 
+// A monitor types the sysop's keys: while one is attached the door has a keyboard, also
+// when the local screen has none (memory only, or a terminal that hung up).
+TEST_F(MonitorServerTest, AnAttachedMonitorIsAKeyboard) {
+    SetConsoleBackend(nullptr);
+    ASSERT_EQ(Start(), "");
+    EXPECT_FALSE(ConsoleHasKeyboard());
+    auto sysop = std::make_unique<TestMonitor>(path_);
+    Present();
+    EXPECT_TRUE(ConsoleHasKeyboard());
+    sysop.reset();  // Ctrl-] at the monitor
+    GetConsoleBackend().PollKeys(TheKeyBuffer());
+    EXPECT_FALSE(ConsoleHasKeyboard());
+}
+
 TEST_F(MonitorServerTest, AMonitorThatDoesNotReadLosesFramesThenGetsTheWholePicture) {
     ASSERT_EQ(Start(), "");
     TestMonitor asleep(path_);
