@@ -1,5 +1,5 @@
-// Random files to the door configuration reader and both drop-file readers: whatever the
-// bytes, each either reads its file or ends the program with a report, never worse.
+// Random files to the door configuration reader and the three drop-file readers: whatever
+// the bytes, each either reads its file or ends the program with a report, never worse.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,9 +10,11 @@
 #include "door/setup/config_file.h"
 #include "door/setup/door_state.h"
 #include "door/setup/drop_files.h"
+#include "platform/line/fossil_driver.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
 #include "platform/pc/exit_chain.h"
+#include "platform/pc/plain_lines.h"
 
 namespace {
 
@@ -24,9 +26,9 @@ class StillClock : public Clock {
     void Sleep(uint32_t, bool) override {}
 };
 
-// The three names are links to one input file.
+// The names are links to one input file.
 constexpr const char* kInput = "input";
-constexpr const char* kFiles[] = {"door.cfg", "DOOR.SYS", "DORINFO1.DEF"};
+constexpr const char* kFiles[] = {"door.cfg", "DOOR.SYS", "DORINFO1.DEF", "door32.sys"};
 std::string work_dir;
 
 // A new file each time: truncating one in place makes ext4 flush it to disk on close.
@@ -76,5 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunReader(DoorReadConfig);
     RunReader(ReadDoorSys);
     RunReader(ReadDorinfo);
+    RunReader(ReadDoor32Sys);
+    ClearFossilPortLines();
+    ResetReports();
     return 0;
 }

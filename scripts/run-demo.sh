@@ -1,9 +1,37 @@
 #!/usr/bin/env bash
 # Builds the door and runs it locally on the bundled demo data (demo/quorbel.cfg, LOCAL mode).
+# --door32 [PORT] runs it instead as a BBS would with DOOR32.SYS: each telnet connection to
+# 127.0.0.1:PORT is handed to a new door as descriptor 3, named by demo/door32.sys.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+usage() {
+  cat <<'TEXT'
+Usage: scripts/run-demo.sh [quorbel switches]   the demo, locally: Enter at the name prompt, then I, O or Q
+       scripts/run-demo.sh --door32 [PORT]      the demo as a DOOR32.SYS door: call it with
+                                                 "telnet 127.0.0.1 PORT" (default 2323) from another terminal
+TEXT
+}
+
+case "${1:-}" in
+  -h|--help) usage; exit 0 ;;
+esac
+
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)" --target quorbel
+
+if [ "${1:-}" = "--door32" ]; then
+  port=${2:-2323}
+  # The demo's files, with configuration line 3 naming DOOR32.SYS.
+  work=build/demo-door32
+  mkdir -p "$work"
+  cp demo/*.his demo/door32.sys "$work/"
+  sed '3s/.*/DOOR32.SYS/' demo/quorbel.cfg > "$work/quorbel.cfg"
+  echo "Waiting for callers: telnet 127.0.0.1 $port (Ctrl-C ends)"
+  cd "$work"
+  exec systemd-socket-activate --listen="127.0.0.1:$port" --accept ../quorbel
+fi
+
 cd demo
 exec ../build/quorbel "$@"

@@ -8,6 +8,7 @@
 #include "platform/pc/command_line.h"
 #include "platform/pc/console.h"
 #include "platform/pc/exit_chain.h"
+#include "platform/pc/plain_lines.h"
 #include "viewer/menu_loop.h"
 #include "viewer/menu_screen.h"
 #include "viewer/viewer_settings.h"
@@ -28,12 +29,16 @@ constexpr const char* kHelpLines[] = {
 
 }  // namespace
 
+// On the sysop's screen; when nobody sees that screen (quorbel /? | less, or no terminal
+// at all) also as plain lines on standard output.
 void ShowHelpScreen() {
     ConsoleClear();
     for (const char* line : kHelpLines) {
         ConsoleWrite(line);
         ConsoleLineEnd();
     }
+    if (!SysopScreenUnseen()) return;
+    for (const char* line : kHelpLines) WritePlainLine(line);
 }
 
 void QuorbelMain() {

@@ -7,6 +7,7 @@
 #include "door/setup/door_state.h"
 #include "platform/pc/console.h"
 #include "platform/pc/exit_chain.h"
+#include "platform/pc/plain_lines.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ void DoorFatal(const Text& message) {
     ConsoleLineEnd();
     ConsoleWrite(message.view());
     ConsoleLineEnd();
+    ReportIfScreenUnseen(message.view());
     for (int beep = 0; beep < 2; ++beep) {
         Tone(kLowToneHz);
         Tone(kHighToneHz);

@@ -111,3 +111,7 @@ void FossilPurgeOutput() {
 void FossilDeinit() {
     Call(fossil_fn::kDeinit);
 }
+
+std::string FossilInitFailure() {
+    return FossilInitProblem(DoorState.ComPort);
+}

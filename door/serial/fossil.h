@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 bool FossilInit();                       // 04h, then 00h or 1Eh for DoorState.BaudRate
@@ -13,3 +14,6 @@ void FossilLowerDtr();                   // 06h, AL = 0
 void FossilFlushOutput();                // 08h
 void FossilPurgeOutput();                // 09h
 void FossilDeinit();                     // 05h
+
+// Why FossilInit was false, in words for the sysop: what the driver looked for.
+std::string FossilInitFailure();

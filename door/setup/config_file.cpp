@@ -12,6 +12,7 @@
 #include "platform/pc/console.h"
 #include "platform/pc/dos_file.h"
 #include "platform/pc/exit_chain.h"
+#include "platform/pc/plain_lines.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr DropFileKindText kDropFileKinds[] = {
     {"LOCAL", kDropFileLocal},
     {"DOOR.SYS", kDropFileDoorSys},
     {"DORINFO.DEF", kDropFileDorinfo},
+    {"DOOR32.SYS", kDropFileDoor32},
 };
 
 struct LockedRateText {
@@ -47,6 +49,7 @@ constexpr LockedRateText kLockedRates[] = {
     ConsoleLineEnd();
     ConsoleWrite(second_line);
     ConsoleLineEnd();
+    ReportIfScreenUnseen(first_line.str() + " " + second_line.str());
     ConsoleDelay(kErrorPauseMs);
     Halt(1);
 }
@@ -66,7 +69,7 @@ void TakeDropFileKind(const Text& line) {
         }
     }
     ConfigError(Text("The Drop file type you specified, \x22") + kind + "\x22, is not valid!",
-                "Valid types are: LOCAL, DOOR.SYS and DORINFO.DEF.");
+                "Valid types are: LOCAL, DOOR.SYS, DORINFO.DEF and DOOR32.SYS.");
 }
 
 void TakeLockedRate(const Text& line) {

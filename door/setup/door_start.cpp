@@ -14,6 +14,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
 #include "platform/pc/exit_chain.h"
+#include "platform/pc/plain_lines.h"
 #include "platform/terminal/monitor_server.h"
 
 namespace {
@@ -66,9 +67,13 @@ void NoteStartTime() {
     DoorState.StartSecond = now.second;
 }
 
+// Without a line the sysop's message says only that a FOSSIL is missing; standard error
+// also says what was looked for, for the BBS's log.
 void OpenCallerLine() {
     if (DoorState.LocalMode != 0) return;
-    if (!FossilInit()) DoorFatal("You need a FOSSIL DRIVER to run this DOOR!");
+    if (FossilInit()) return;
+    ReportOnStandardError(FossilInitFailure());
+    DoorFatal("You need a FOSSIL DRIVER to run this DOOR!");
 }
 
 // ANSI for graphics mode 3 (ANSI) and above (RIP gets ANSI too); the caller's first
@@ -137,18 +142,30 @@ void DoorStart() {
 void DoorReadDropFile() {
     // The line is opened at the drop file's rate, whatever /B said.
     DoorState.BaudRate = 0;
+    Text drop_file;
     switch (DoorState.DropFileKind) {
         case kDropFileLocal:
             LocalLogin();
             break;
         case kDropFileDoorSys:
             ReadDoorSys();
+            drop_file = "DOOR.SYS";
             break;
         case kDropFileDorinfo:
             ReadDorinfo();
+            drop_file = Text("DORINFO") + IntToText(uint16_t{DoorState.NodeNumber}) + ".DEF";
+            break;
+        case kDropFileDoor32:
+            ReadDoor32Sys();
+            drop_file = "DOOR32.SYS";
             break;
         default:
             break;
+    }
+    // A drop file that grants nothing (empty, or not what the BBS should have written) ends
+    // the call at the first status line; the BBS's log says why.
+    if (!drop_file.empty() && DoorState.MinutesAllowed <= 0) {
+        ReportOnStandardError(drop_file.str() + " gave the caller no minutes");
     }
     // Drop files count COM ports from 1, the FOSSIL from 0.
     DoorState.ComPort = static_cast<int16_t>(DoorState.ComPort - 1);

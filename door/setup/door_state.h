@@ -85,3 +85,4 @@ void ResetDoorState();
 constexpr uint8_t kDropFileLocal = 1;
 constexpr uint8_t kDropFileDoorSys = 2;
 constexpr uint8_t kDropFileDorinfo = 3;
+constexpr uint8_t kDropFileDoor32 = 4;

@@ -1,5 +1,6 @@
-// The BBS's drop files. DORINFOn.DEF (n = node) and DOOR.SYS are read line by line; the
-// lines the door does not use are read past, lines after the last one used are not read.
+// The BBS's drop files. DORINFOn.DEF (n = node), DOOR.SYS and DOOR32.SYS are read line by
+// line; the lines the door does not use are read past, lines after the last one used are
+// not read. Nothing is ever written to them.
 #include "door/setup/drop_files.h"
 
 #include <cstdint>
@@ -8,6 +9,9 @@
 #include "door/call/exit_handler.h"
 #include "door/output/text_utils.h"
 #include "door/setup/door_state.h"
+#include "door/setup/switches.h"
+#include "platform/line/fossil_driver.h"
+#include "platform/line/line_target.h"
 #include "platform/pc/dos_file.h"
 #include "platform/pc/whole_number.h"
 
@@ -35,14 +39,28 @@ int16_t DorinfoPort(const Text& line) {
     return IsDigit(digit) ? static_cast<int16_t>(digit - '0') : 0;
 }
 
+// Some BBSes write line 5 as the bare rate ("57600"): without BAUD the rate is the run of
+// digits the line begins with, after leading blanks.
+Text LeadingDigits(std::string_view line) {
+    std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos) return Text();
+    std::size_t end = start;
+    while (end < line.size() && IsDigit(line[end])) ++end;
+    return Text(line.substr(start, end - start));
+}
+
 // Line 5 is "rate BAUD,settings". The rate is everything before the one character in
 // front of BAUD, less one leading blank; "LOCAL BAUD" or a rate of 0 mean no caller.
 void TakeDorinfoRate(const Text& line) {
     Text upper = UpperCase(line);
     std::size_t found = upper.view().find("BAUD");
-    std::size_t rate_length = found == std::string_view::npos || found < 2 ? 0 : found - 1;
-    Text rate(upper.view().substr(0, rate_length));
-    if (!rate.empty() && rate[0] == ' ') rate.Erase(0, 1);
+    Text rate;
+    if (found == std::string_view::npos) {
+        rate = LeadingDigits(upper.view());
+    } else {
+        rate = Text(upper.view().substr(0, found < 2 ? 0 : found - 1));
+        if (!rate.empty() && rate[0] == ' ') rate.Erase(0, 1);
+    }
     DoorState.BaudRate = static_cast<uint16_t>(WholeNumber(rate));
     if (rate == "LOCA" || rate == "LOCAL" || DoorState.BaudRate == 0) DoorState.LocalMode = 1;
 }
@@ -66,6 +84,24 @@ uint8_t DorinfoGraphicsMode(uint8_t code) {
         default:
             return code;
     }
+}
+
+// BBSes bound to DOS 8.3 names write nodes 10 and up with one character after DORINFO:
+// 0 for node 10, then A for 11 up to Z for 36.
+bool OpenShortDorinfoName(TextFile& file) {
+    constexpr uint8_t kFirstLetterNode = 11;
+    constexpr uint8_t kLastLetterNode = kFirstLetterNode + ('Z' - 'A');
+    const uint8_t node = DoorState.NodeNumber;
+    char mark;
+    if (node == 10) {
+        mark = '0';
+    } else if (node >= kFirstLetterNode && node <= kLastLetterNode) {
+        mark = static_cast<char>('A' + (node - kFirstLetterNode));
+    } else {
+        return false;
+    }
+    return file.Open(DoorState.DropFilePath + "DORINFO" + Text(std::string_view(&mark, 1)) +
+                     ".DEF");
 }
 
 // --- DOOR.SYS ---
@@ -113,12 +149,37 @@ uint8_t DoorSysGraphicsMode(const Text& line) {
     return 1;
 }
 
+// --- DOOR32.SYS ---
+
+// Line 1, the connection: 0 local, 1 a serial line (a terminal device), 2 telnet (a
+// socket). A higher number is a remote line handed over without telnet; below 1 (or not a
+// number), local.
+constexpr int32_t kDoor32Serial = 1;
+constexpr int32_t kDoor32Telnet = 2;
+
+// Line 2 is the caller's descriptor, inherited from the BBS: FOSSIL port 0 (COM1) is that
+// line. The descriptor stays the BBS's: the driver gives its settings back and never closes
+// it. FOSSIL_COM1 in the environment still names port 0's line when the sysop set it.
+void NameDoor32Line(int32_t type, int32_t handle) {
+    LineTarget target;
+    target.kind = LineTarget::Kind::Descriptor;
+    target.fd = handle;
+    target.telnet = type == kDoor32Telnet;
+    SetFossilPortLine(0, target, "door32.sys");
+}
+
+// Line 10: 0 plain text; 1 ANSI, and so is every higher value (AVATAR, RIP...).
+uint8_t Door32GraphicsMode(int32_t emulation) {
+    return emulation >= 1 ? 3 : 1;
+}
+
 }  // namespace
 
 void ReadDorinfo() {
     Text node = IntToText(uint16_t{DoorState.NodeNumber});
     TextFile file;
-    if (!file.Open(DoorState.DropFilePath + "DORINFO" + node + ".DEF")) {
+    if (!file.Open(DoorState.DropFilePath + "DORINFO" + node + ".DEF") &&
+        !OpenShortDorinfoName(file)) {
         DoorFatal(Text("HEY! DORINFO") + node + ".DEF Can't be opened for input!");
     }
     DoorState.LocalMode = 0;
@@ -161,4 +222,32 @@ void ReadDoorSys() {
     DoorState.MinutesAllowed = DoorSysMinutes(file.ReadLine());
     DoorState.GraphicsMode = DoorSysGraphicsMode(file.ReadLine());
     file.Close();
+}
+
+void ReadDoor32Sys() {
+    TextFile file;
+    if (!file.Open(DoorState.DropFilePath + "DOOR32.SYS")) {
+        DoorFatal("HEY! DOOR32.SYS Can't be opened for input!");
+    }
+    const int32_t type = WholeNumber(file.ReadLine());
+    const int32_t handle = WholeNumber(file.ReadLine());
+    DoorState.BaudRate = static_cast<uint16_t>(WholeNumber(file.ReadLine()));
+    SkipLines(file, 2);  // BBS software, user record
+    TakeDoorSysName(file.ReadLine());
+    SkipLines(file, 1);  // alias
+    DoorState.SecurityLevel = static_cast<int16_t>(WholeNumber(file.ReadLine()));
+    DoorState.MinutesAllowed = DoorSysMinutes(file.ReadLine());
+    DoorState.GraphicsMode = Door32GraphicsMode(WholeNumber(file.ReadLine()));
+    const uint8_t node = static_cast<uint8_t>(WholeNumber(file.ReadLine()));
+    file.Close();
+
+    if (!NodeSwitchGiven()) DoorState.NodeNumber = node;
+    if (type < kDoor32Serial) {
+        DoorState.LocalMode = 1;
+        DoorState.ComPort = 0;
+        return;
+    }
+    DoorState.LocalMode = 0;
+    DoorState.ComPort = 1;  // COM1, FOSSIL port 0 once the drop-file step counts from 0
+    NameDoor32Line(type, handle);
 }

@@ -47,3 +47,11 @@ void DoorParseSwitches() {
         ApplySwitch(parameter[1], Text(parameter.view().substr(2)));
     }
 }
+
+bool NodeSwitchGiven() {
+    for (int i = 1; i <= ParamCount(); ++i) {
+        Text parameter = UpperCase(ParamStr(i));
+        if (parameter.size() >= 2 && parameter[0] == '/' && parameter[1] == 'N') return true;
+    }
+    return false;
+}

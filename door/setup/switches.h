@@ -2,3 +2,6 @@
 #pragma once
 
 void DoorParseSwitches();
+
+// The command line holds a /N switch (a drop file that names the node gives way to it).
+bool NodeSwitchGiven();

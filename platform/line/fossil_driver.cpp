@@ -2,12 +2,20 @@
 // environment (FOSSIL_COM1 for port 0, FOSSIL_COM2 for port 1 ...), read at function 04h.
 #include "platform/line/fossil_driver.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/line/line_port.h"
 #include "platform/line/serial_device.h"
@@ -35,12 +43,157 @@ LineTimes TimesFromEnvironment() {
     return times;
 }
 
-std::optional<LineTarget> TargetOfPort(int port) {
-    std::string name = "FOSSIL_COM" + std::to_string(port + 1);
-    const char* value = std::getenv(name.c_str());
-    if (!value) return std::nullopt;
-    return ParseLineTarget(value);
+// Longest part of a bad FOSSIL_COMn value quoted in a report.
+constexpr std::size_t kMaxQuoted = 60;
+
+std::string EnvironmentName(int port) {
+    return "FOSSIL_COM" + std::to_string(port + 1);
 }
+
+// A port's line as configured: the environment first, then what SetFossilPortLine named.
+struct ConfiguredLine {
+    bool configured = false;
+    std::optional<LineTarget> target;  // empty: configured but not understood
+    std::string origin;                // FOSSIL_COMn or the drop file's name
+    std::string text;                  // the environment's value
+};
+
+struct NamedLine {
+    std::optional<LineTarget> target;
+    std::string origin;
+};
+std::array<NamedLine, kFossilPortCount> named_lines;
+
+ConfiguredLine LineOfPort(int port) {
+    ConfiguredLine line;
+    line.origin = EnvironmentName(port);
+    if (const char* value = std::getenv(line.origin.c_str())) {
+        line.configured = true;
+        line.text = value;
+        line.target = ParseLineTarget(value);
+    } else if (named_lines[port].target) {
+        line.configured = true;
+        line.target = named_lines[port].target;
+        line.origin = named_lines[port].origin;
+    }
+    return line;
+}
+
+// Where a line's bytes go, as device and inode: two descriptors of one open file, or of
+// one device node, are the same line.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+std::optional<FileId> IdOfDescriptor(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+std::optional<FileId> IdOfPath(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+std::vector<FileId> IdsOfTarget(const LineTarget& target) {
+    std::vector<FileId> ids;
+    auto add = [&ids](std::optional<FileId> id) {
+        if (id) ids.push_back(*id);
+    };
+    switch (target.kind) {
+        case LineTarget::Kind::Stdio:
+            add(IdOfDescriptor(STDIN_FILENO));
+            add(IdOfDescriptor(STDOUT_FILENO));
+            break;
+        case LineTarget::Kind::Descriptor:
+            add(IdOfDescriptor(target.fd));
+            break;
+        case LineTarget::Kind::Device:
+            add(IdOfPath(target.path));
+            break;
+        case LineTarget::Kind::Tcp:
+            break;
+    }
+    return ids;
+}
+// The files of every line a port has opened (kept after it closed: a descriptor the door
+// hung up on may since point elsewhere).
+std::vector<FileId> used_files;
+
+// A caller's line is a terminal, a socket or a FIFO; the door never writes into anything
+// else (a regular file named by a slip would be appended to).
+bool IsLineMode(mode_t mode) {
+    return S_ISCHR(mode) || S_ISSOCK(mode) || S_ISFIFO(mode);
+}
+std::string DescriptorProblem(int fd, const std::string& label) {
+    struct stat st {};
+    if (fcntl(fd, F_GETFD) < 0 || fstat(fd, &st) != 0) return label + " is not open";
+    if (!IsLineMode(st.st_mode) || (S_ISCHR(st.st_mode) && !isatty(fd))) {
+        return label + " is not a terminal, socket or FIFO";
+    }
+    return {};
+}
+
+// What keeps a configured line from being opened, before anything is opened; empty when
+// nothing does.
+std::string LineProblem(int port, const ConfiguredLine& line) {
+    const std::string com = "COM" + std::to_string(port + 1);
+    if (!line.configured) {
+        return "no caller's line for " + com + ": set " + line.origin + " (see README)";
+    }
+    if (!line.target) {
+        return line.origin + "=\"" + line.text.substr(0, kMaxQuoted) +
+               "\" names no line the door knows (see README)";
+    }
+    const LineTarget& target = *line.target;
+    switch (target.kind) {
+        case LineTarget::Kind::Stdio: {
+            std::string problem =
+                DescriptorProblem(STDIN_FILENO, "standard input (" + line.origin + ")");
+            if (problem.empty()) {
+                problem = DescriptorProblem(STDOUT_FILENO, "standard output (" + line.origin + ")");
+            }
+            return problem;
+        }
+        case LineTarget::Kind::Descriptor:
+            return DescriptorProblem(
+                target.fd, "descriptor " + std::to_string(target.fd) + " from " + line.origin);
+        case LineTarget::Kind::Device: {
+            struct stat st {};
+            if (stat(target.path.c_str(), &st) != 0) {
+                return "cannot open " + target.path + " (" + line.origin +
+                       "): " + std::strerror(errno);
+            }
+            if (!IsLineMode(st.st_mode)) {
+                return target.path + " (" + line.origin + ") is not a terminal, socket or FIFO";
+            }
+            return {};
+        }
+        case LineTarget::Kind::Tcp:
+            return {};
+    }
+    return {};
+}
+
+// Why opening a line that passed LineProblem failed (errno as the open left it).
+std::string OpenProblem(const ConfiguredLine& line, int error) {
+    const LineTarget& target = *line.target;
+    switch (target.kind) {
+        case LineTarget::Kind::Device:
+            if (error == ENOTTY) {
+                return target.path + " (" + line.origin + ") is not a terminal, socket or FIFO";
+            }
+            return "cannot open " + target.path + " (" + line.origin + "): " + std::strerror(error);
+        case LineTarget::Kind::Tcp:
+            return "no connection to " + target.host + ":" + std::to_string(target.port) + " (" +
+                   line.origin + ")";
+        default:
+            return "the line " + line.origin + " names cannot be used";
+    }
+}
+
+std::array<std::string, kFossilPortCount> init_problems;
 
 class LinuxFossil : public FossilDriver {
   public:
@@ -95,8 +248,15 @@ class LinuxFossil : public FossilDriver {
         if (!ports_[port]) ports_[port] = std::make_unique<LinePort>();
         LinePort& line = *ports_[port];
         if (!line.IsOpen()) {
-            std::optional<LineTarget> target = TargetOfPort(port);
-            if (!target || !line.Open(*target, TimesFromEnvironment())) return;
+            ConfiguredLine configured = LineOfPort(port);
+            init_problems[port] = LineProblem(port, configured);
+            if (!init_problems[port].empty()) return;
+            errno = 0;
+            if (!line.Open(*configured.target, TimesFromEnvironment())) {
+                init_problems[port] = OpenProblem(configured, errno);
+                return;
+            }
+            for (const FileId& id : IdsOfTarget(*configured.target)) used_files.push_back(id);
         }
         regs.ax = fossil_fn::kSignature;
         regs.bx = kRevisionAndTop;
@@ -168,4 +328,40 @@ void SetFossilStallTimes(uint32_t stall_ms, uint32_t flush_ms) {
 
 FossilLineStats GetFossilLineStats(int port) {
     return TheLinuxFossil().Stats(port);
+}
+
+void SetFossilPortLine(int port, const LineTarget& target, std::string_view origin) {
+    if (port < 0 || port >= kFossilPortCount) return;
+    named_lines[port] = {target, std::string(origin)};
+}
+
+void ClearFossilPortLines() {
+    for (NamedLine& line : named_lines) line = NamedLine{};
+    for (std::string& problem : init_problems) problem.clear();
+    used_files.clear();
+}
+
+std::string FossilInitProblem(int port) {
+    if (port < 0 || port >= kFossilPortCount) {
+        return "COM" + std::to_string(port + 1) + " is not a port the door can use (COM1 to COM" +
+               std::to_string(kFossilPortCount) + ")";
+    }
+    if (!init_problems[port].empty()) return init_problems[port];
+    return LineProblem(port, LineOfPort(port));
+}
+
+bool FossilLineUsesDescriptor(int fd) {
+    std::optional<FileId> id = IdOfDescriptor(fd);
+    if (!id) return false;
+    for (const FileId& used : used_files) {
+        if (used == *id) return true;
+    }
+    for (int port = 0; port < kFossilPortCount; ++port) {
+        ConfiguredLine line = LineOfPort(port);
+        if (!line.target) continue;
+        for (const FileId& each : IdsOfTarget(*line.target)) {
+            if (each == *id) return true;
+        }
+    }
+    return false;
 }

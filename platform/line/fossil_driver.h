@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/line/line_target.h"
 
 struct FossilRegisters {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
@@ -66,3 +70,17 @@ struct FossilLineStats {
     uint64_t polls = 0;
 };
 FossilLineStats GetFossilLineStats(int port);
+
+// Names a port's line from outside the environment (the door, from a drop file that hands
+// over the caller's descriptor); origin says where it came from in reports ("door32.sys").
+// A FOSSIL_COMn set in the environment still wins. Read at the port's function 04h.
+void SetFossilPortLine(int port, const LineTarget& target, std::string_view origin);
+void ClearFossilPortLines();  // tests
+
+// Why function 04h on the port gave no signature, in words for the sysop, naming what was
+// looked for ("no caller's line for COM2: set FOSSIL_COM2 (see README)").
+std::string FossilInitProblem(int port);
+
+// True when fd is the same open file as a caller's line: one a port uses or used, or one
+// that FOSSIL_COMn or SetFossilPortLine names. Nothing meant for the sysop goes there.
+bool FossilLineUsesDescriptor(int fd);

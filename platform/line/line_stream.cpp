@@ -33,6 +33,14 @@ bool IsControllingTerminal(int fd) {
     return isatty(fd) && tcgetpgrp(fd) != -1;
 }
 
+// A device path must lead to a terminal, a socket or a FIFO: never into a regular file,
+// nor a device such as /dev/null that only swallows the door's output.
+bool IsLineDevice(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    return S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode) || (S_ISCHR(st.st_mode) && isatty(fd));
+}
+
 bool TryAgain(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
 }
@@ -66,6 +74,11 @@ bool LineStream::Open(const LineTarget& target, int connect_timeout_ms) {
             return Adopt(target.fd, target.fd);
         case LineTarget::Kind::Device:
             in_fd_ = open(target.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            if (in_fd_ >= 0 && !IsLineDevice(in_fd_)) {
+                close(in_fd_);
+                in_fd_ = -1;
+                errno = ENOTTY;
+            }
             if (in_fd_ >= 0 && isatty(in_fd_)) MakeTerminalRaw(in_fd_);
             break;
         case LineTarget::Kind::Tcp:

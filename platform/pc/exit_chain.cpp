@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/pc/console.h"
+#include "platform/pc/plain_lines.h"
 
 namespace {
 ExitProcedure head = nullptr;
@@ -54,6 +55,7 @@ void RunError(int code, std::string_view file_name) {
     ConsoleLineEnd();
     ConsoleWrite(file_name);
     ConsoleLineEnd();
+    ReportIfScreenUnseen("Runtime error " + std::to_string(code) + " " + std::string(file_name));
     Halt(code);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/command_line.h"
 #include "platform/pc/exit_chain.h"
+#include "platform/pc/plain_lines.h"
 #include "platform/pc/signals.h"
 #include "platform/terminal/console_backend.h"
 #include "platform/terminal/terminal_backend.h"
@@ -77,6 +78,7 @@ int RunProgram(int argc, char** argv, void (*body)()) {
         body();
         Halt(0);
     } catch (const ProgramHalt& halt) {
+        WriteStandardErrorReports();
         return halt.code;
     } catch (const std::exception& e) {
         failure = e.what();
@@ -88,6 +90,7 @@ int RunProgram(int argc, char** argv, void (*body)()) {
         Halt(kUnexpectedFailureCode);
     } catch (const ProgramHalt&) {
     }
+    WriteStandardErrorReports();
     std::fprintf(stderr, "quorbel: unexpected failure: %s\n", failure.c_str());
     return kUnexpectedFailureCode;
 }

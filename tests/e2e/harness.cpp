@@ -193,8 +193,12 @@ void DoorProcess::Start(const LaunchOptions& options) {
     tcgetattr(slave_, &termios_before_);
 
     int pipe_fds[2] = {-1, -1};
+    int errors_fds[2] = {-1, -1};
     const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (options.console == ConsoleMode::Device && pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    if (options.console != ConsoleMode::Stdio && pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    if (options.console == ConsoleMode::Headless && pipe2(errors_fds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
     std::vector<std::string> args{options.binary.empty() ? QuorbelBinary() : options.binary};
@@ -214,7 +218,7 @@ void DoorProcess::Start(const LaunchOptions& options) {
         } else {
             dup2(null_fd, 0);
             dup2(pipe_fds[1], 1);
-            dup2(pipe_fds[1], 2);
+            dup2(errors_fds[1] >= 0 ? errors_fds[1] : pipe_fds[1], 2);
         }
         MoveGivenFds(options.fds);
         if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0) _exit(126);
@@ -226,8 +230,11 @@ void DoorProcess::Start(const LaunchOptions& options) {
     }
     close(null_fd);
     if (pipe_fds[1] >= 0) close(pipe_fds[1]);
+    if (errors_fds[1] >= 0) close(errors_fds[1]);
     output_pipe_ = pipe_fds[0];
     if (output_pipe_ >= 0) SetNonBlocking(output_pipe_);
+    errors_pipe_ = errors_fds[0];
+    if (errors_pipe_ >= 0) SetNonBlocking(errors_pipe_);
     if (pid_ < 0) throw std::runtime_error("fork failed");
 }
 
@@ -236,7 +243,7 @@ DoorProcess::~DoorProcess() {
         kill(pid_, SIGKILL);
         waitpid(pid_, &status_, 0);
     }
-    for (int fd : {master_, slave_, output_pipe_}) {
+    for (int fd : {master_, slave_, output_pipe_, errors_pipe_}) {
         if (fd >= 0) close(fd);
     }
     master_ = -1;
@@ -270,12 +277,19 @@ bool DoorProcess::ReadAvailable() {
         output_.append(buffer, static_cast<size_t>(count));
         any = true;
     }
+    while (errors_pipe_ >= 0) {
+        const ssize_t count = read(errors_pipe_, buffer, sizeof buffer);
+        if (count <= 0) break;
+        errors_.append(buffer, static_cast<size_t>(count));
+        any = true;
+    }
     return any;
 }
 
 void DoorProcess::Pump(int timeout_ms) {
-    pollfd fds[2] = {{paused_ ? -1 : master_, POLLIN, 0}, {output_pipe_, POLLIN, 0}};
-    poll(fds, 2, timeout_ms);
+    pollfd fds[3] = {
+        {paused_ ? -1 : master_, POLLIN, 0}, {output_pipe_, POLLIN, 0}, {errors_pipe_, POLLIN, 0}};
+    poll(fds, 3, timeout_ms);
     ReadAvailable();
 }
 

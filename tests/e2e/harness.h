@@ -27,6 +27,10 @@ enum class ConsoleMode {
     // DOOR_CONSOLE names the pty; standard input is /dev/null, standard output and error
     // go to a pipe that Output() returns. The program has no controlling terminal.
     Device,
+    // No terminal at all, as under a BBS that runs doors headless: standard input is
+    // /dev/null, standard output goes to a pipe that Output() returns and standard error
+    // to another that Errors() returns; DOOR_CONSOLE is unset.
+    Headless,
 };
 
 struct LaunchOptions {
@@ -121,10 +125,13 @@ class DoorProcess {
     // The pty's mode before the program started, and now.
     const termios& TermiosBefore() const { return termios_before_; }
     termios TermiosNow() const;
-    // Device mode: what the program wrote to standard output and error so far.
+    // Device mode: what the program wrote to standard output and error so far; headless
+    // mode: standard output alone.
     const std::string& Output() const { return output_; }
     // Every byte the program wrote to the terminal so far.
     const std::string& TerminalBytes() const { return terminal_bytes_; }
+    // Headless mode: what the program wrote to standard error so far.
+    const std::string& Errors() const { return errors_; }
 
   private:
     void Start(const LaunchOptions& options);
@@ -136,11 +143,12 @@ class DoorProcess {
     pid_t pid_ = -1;
     bool exited_ = false;
     int status_ = 0;
-    int master_ = -1, slave_ = -1, output_pipe_ = -1;
+    int master_ = -1, slave_ = -1, output_pipe_ = -1, errors_pipe_ = -1;
     int rows_, columns_;
     termios termios_before_{};
     std::string output_;
     std::string terminal_bytes_;
+    std::string errors_;
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     bool cursor_visible_ = true;

@@ -97,12 +97,20 @@ TEST(HelpScreen, OnATerminalDeviceNamedByDoorConsole) {
     EXPECT_EQ(door.Output(), "") << "nothing on standard output";
 }
 
-TEST(HelpScreen, DoorConsoleNoneDrawsNothing) {
+// With no screen drawn, the help still reaches the terminal: as plain lines on standard
+// output, in the terminal's own colours.
+TEST(HelpScreen, DoorConsoleNoneDrawsNoScreenButPrintsTheHelp) {
     LaunchOptions options = Args({"/?"});
     options.env = {{"DOOR_CONSOLE", "none"}};
     DoorProcess door(options);
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
-    for (int row = 1; row <= 25; ++row) EXPECT_EQ(door.RowText(row), std::string(80, ' '));
+    for (int row = 1; row <= kHelpRows; ++row) {
+        EXPECT_EQ(door.RowCp437(row), Padded(kHelpLines[row - 1])) << door.ScreenText();
+        EXPECT_EQ(door.CellColours(10, row), (Colours{e2e::kDefaultColour, e2e::kDefaultColour}));
+    }
+    for (int row = kHelpRows + 1; row <= 25; ++row) {
+        EXPECT_EQ(door.RowText(row), std::string(80, ' '));
+    }
     EXPECT_TRUE(e2e::SameTermios(door.TermiosBefore(), door.TermiosNow()));
 }
 

@@ -239,8 +239,8 @@ TEST(SetupStart, BadDropFileKindOnLine3) {
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
     const std::string first = "The Drop file type you specified, \"DORINFO1.DEF\", is not valid!";
     ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow, first, 0)) << door.ScreenText();
-    ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow,
-                                 "Valid types are: LOCAL, DOOR.SYS and DORINFO.DEF.", 0));
+    ASSERT_TRUE(door.WaitForText(
+        DoorProcess::kAnyRow, "Valid types are: LOCAL, DOOR.SYS, DORINFO.DEF and DOOR32.SYS.", 0));
     EXPECT_GE(door.Bells(), 1);
     for (int row = 1; row <= 25; ++row) {
         if (door.RowText(row).find(first) == 0) {

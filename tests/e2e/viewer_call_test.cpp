@@ -146,6 +146,13 @@ class CallerTerminal {
             ReadSome(door, 20);
         }
     }
+    // Reads what is waiting now, without waiting for more.
+    void Drain(DoorProcess& door) {
+        for (std::size_t before = received_.size() + 1; before != received_.size() && !closed_;) {
+            before = received_.size();
+            ReadSome(door, 0);
+        }
+    }
     void ReadToEnd(DoorProcess& door, int timeout_ms) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (!closed_ && std::chrono::steady_clock::now() < deadline) ReadSome(door, 20);
@@ -493,6 +500,107 @@ INSTANTIATE_TEST_SUITE_P(Lines, Utf8Call, ::testing::Values(",utf8", ",telnet,ut
                                         ? "Telnet"
                                         : "Raw";
                          });
+
+// The typical call as BBSes hand callers over today: the caller's socket is inherited as
+// descriptor 5, named by the drop file or by FOSSIL_COM1. The test keeps the BBS's own copy
+// of the socket, which must still work both ways once the door has ended.
+class HandedOverCall : public ::testing::Test {
+  protected:
+    static constexpr int kHandle = 5;
+
+    void Start(const std::string& kind, const std::string& file,
+               const std::vector<std::string>& lines,
+               const std::vector<std::pair<std::string, std::string>>& env, bool telnet) {
+        dir_.Write("quorbel.cfg", DosLines({"Harbour Lights BBS", "Mara Lindqvist", kind, "0", "",
+                                            "inbound.his", "outbound.his", "D", "O"}));
+        dir_.Write(file, DosLines(lines));
+        std::string history(102, '\0');
+        for (int n = 1; n <= 11; ++n) history += Encode(Numbered(n));
+        dir_.Write("outbound.his", history);
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        CallerLine line;
+        line.telnet = telnet;
+        caller_ = std::make_unique<CallerTerminal>(sv[0], line);
+        bbs_fd_ = sv[1];
+        LaunchOptions options;
+        options.working_dir = dir_.Path();
+        options.fds = {{sv[1], kHandle}};
+        options.env = env;
+        options.unset_env = {"FOSSIL_COM1", "FOSSIL_COM2"};
+        door_ = std::make_unique<DoorProcess>(options);
+    }
+    void TearDown() override {
+        if (bbs_fd_ >= 0) close(bbs_fd_);
+    }
+
+    CallerTerminal& Caller() { return *caller_; }
+
+    // Menu, O, the first page, Q, the menu, Q: the closing lines and exit code 0, the
+    // attribute reset last on the line.
+    void RunTheTypicalCall() {
+        const ScreenView caller{
+            [this](int row) { return caller_->Row(row); },
+            [this](int column, int row) { return caller_->CellColours(column, row); }};
+        ASSERT_TRUE(caller_->WaitForRow(*door_, 20, kMenuPrompt, kTimeoutMs))
+            << caller_->Screen() << door_->ScreenText();
+        ExpectMenu(caller);
+        caller_->Type("O");
+        ASSERT_TRUE(caller_->WaitForRow(*door_, 23, kPagePrompt, kTimeoutMs)) << caller_->Screen();
+        ExpectFirstPage(caller);
+        caller_->Type("Q");
+        ASSERT_TRUE(caller_->WaitForRow(*door_, 20, kMenuPrompt, kTimeoutMs)) << caller_->Screen();
+        caller_->Type("Q");
+        ASSERT_TRUE(caller_->WaitForRow(*door_, 4, "Closing door.....", kTimeoutMs))
+            << caller_->Screen();
+        EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0) << door_->ScreenText();
+        caller_->Drain(*door_);
+        ExpectClosingLines(caller);
+        const std::string& received = caller_->Received();
+        ASSERT_GE(received.size(), 4u);
+        EXPECT_EQ(received.substr(received.size() - 4), "\x1B[0m");
+    }
+
+    // The BBS's copy of the socket still carries bytes both ways.
+    void ExpectTheBbsLineWorks() {
+        ASSERT_EQ(write(bbs_fd_, "back at the BBS", 15), 15);
+        ASSERT_TRUE(
+            caller_->WaitForRow(*door_, DoorProcess::kAnyRow, "back at the BBS", kTimeoutMs));
+        caller_->Type("x");
+        pollfd pfd{bbs_fd_, POLLIN, 0};
+        ASSERT_EQ(poll(&pfd, 1, kTimeoutMs), 1);
+        char key = 0;
+        EXPECT_EQ(read(bbs_fd_, &key, 1), 1);
+        EXPECT_EQ(key, 'x');
+    }
+
+    e2e::TempDir dir_;
+    std::unique_ptr<CallerTerminal> caller_;
+    std::unique_ptr<DoorProcess> door_;
+    int bbs_fd_ = -1;
+};
+
+// door32.sys, type 2: the descriptor is the caller's telnet socket, with no FOSSIL_COMn.
+TEST_F(HandedOverCall, Door32SysWithATelnetSocket) {
+    Start("DOOR32.SYS", "door32.sys",
+          {"2", std::to_string(kHandle), "57600", "Mystic BBS 1.12", "7", "John Public", "JP",
+           "110", "45", "1", "2"},
+          {}, true);
+    RunTheTypicalCall();
+    // The door offered telnet options first thing.
+    EXPECT_EQ(Caller().Received().substr(0, 1), "\xFF") << "telnet negotiation";
+    ExpectTheBbsLineWorks();
+}
+
+// A DORINFO1.DEF that gives the rate bare on line 5, as some BBSes write it: a remote call.
+TEST_F(HandedOverCall, DorinfoWithABareRate) {
+    Start("DORINFO.DEF", "DORINFO1.DEF",
+          {"HARBOUR LIGHTS BBS", "MARA", "LINDQVIST", "COM1", "57600", "0", "John", "Public",
+           "SPRINGFIELD", "1", "110", "45", "-1"},
+          {{"FOSSIL_COM1", "fd:" + std::to_string(kHandle)}}, false);
+    RunTheTypicalCall();
+    ExpectTheBbsLineWorks();
+}
 
 // The README's run command: the bundled demo, run locally from demo/.
 TEST(ViewerDemo, LocalRunShowsTheDemoTraffic) {

@@ -708,4 +708,79 @@ TEST_F(FossilDriverTest, PseudoTerminalWithUtf8) {
     EXPECT_EQ(Receive(3), "\x82?\x7F");
 }
 
+// --- what the driver refuses, and how it says why ---------------------------------
+
+// Only a terminal, a socket or a FIFO is a line: a regular file (a sysop's slip), a
+// directory or /dev/null is refused before anything is written, and the reason names it.
+TEST_F(FossilDriverTest, ALineThatIsNoTerminalSocketOrFifoIsRefused) {
+    char dir[] = "/tmp/fossil-refuse-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/inbound.his";
+    const std::string content = "history records the door must never touch";
+    {
+        OwnedFd out(open(file.c_str(), O_WRONLY | O_CREAT, 0644));
+        ASSERT_EQ(write(out.fd, content.data(), content.size()),
+                  static_cast<ssize_t>(content.size()));
+    }
+    OwnedFd handed(open(file.c_str(), O_RDWR));
+    const struct {
+        std::string target;
+        std::string problem;
+    } cases[] = {
+        {file, file + " (FOSSIL_COM1) is not a terminal, socket or FIFO"},
+        {dir, std::string(dir) + " (FOSSIL_COM1) is not a terminal, socket or FIFO"},
+        {"/dev/null", "/dev/null (FOSSIL_COM1) is not a terminal, socket or FIFO"},
+        {"fd:" + std::to_string(handed.fd),
+         "descriptor " + std::to_string(handed.fd) +
+             " from FOSSIL_COM1 is not a terminal, socket or FIFO"},
+        {"fd:9999", "descriptor 9999 from FOSSIL_COM1 is not open"},
+        {std::string(dir) + "/missing",
+         "cannot open " + std::string(dir) + "/missing (FOSSIL_COM1): No such file or directory"},
+        {"com1", "FOSSIL_COM1=\"com1\" names no line the door knows (see README)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(Open(c.target)) << c.target;
+        EXPECT_EQ(FossilInitFailure(), c.problem);
+        FossilSend("written?");
+        FossilFlushOutput();
+        FossilDeinit();
+    }
+    unsetenv("FOSSIL_COM1");
+    EXPECT_EQ(FossilInitProblem(1), "no caller's line for COM2: set FOSSIL_COM2 (see README)");
+    EXPECT_EQ(FossilInitProblem(16), "COM17 is not a port the door can use (COM1 to COM16)");
+    char back[128] = {};
+    OwnedFd in(open(file.c_str(), O_RDONLY));
+    EXPECT_EQ(std::string(back, static_cast<size_t>(read(in.fd, back, sizeof back))), content);
+    unlink(file.c_str());
+    rmdir(dir);
+}
+
+// A line named from outside the environment (the door, from DOOR32.SYS): used unless
+// FOSSIL_COM1 is set; either way the driver knows its descriptor as a caller's line.
+TEST_F(FossilDriverTest, APortLineNamedFromOutside) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    OwnedFd far(sv[0]), near(sv[1]);
+    OwnedFd copy(dup(near.fd));
+    LineTarget target;
+    target.kind = LineTarget::Kind::Descriptor;
+    target.fd = near.fd;
+    SetFossilPortLine(0, target, "door32.sys");
+    EXPECT_TRUE(FossilLineUsesDescriptor(copy.fd));
+    EXPECT_FALSE(FossilLineUsesDescriptor(STDERR_FILENO));
+    ASSERT_TRUE(FossilInit());
+    FossilSend("ok");
+    FossilFlushOutput();
+    FossilDeinit();
+    char got[4] = {};
+    EXPECT_EQ(read(far.fd, got, sizeof got), 2);
+
+    target.fd = 9999;
+    SetFossilPortLine(0, target, "door32.sys");
+    EXPECT_FALSE(FossilInit());
+    EXPECT_EQ(FossilInitFailure(), "descriptor 9999 from door32.sys is not open");
+    EXPECT_TRUE(Open("fd:" + std::to_string(near.fd)));  // the environment wins
+    ClearFossilPortLines();
+}
+
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(ConfigFileTest, SysopNameSplitsAtTheFirstBlank) {
     }
 }
 
-TEST_F(ConfigFileTest, AcceptsTheThreeDropFileKindsInAnyCase) {
+TEST_F(ConfigFileTest, AcceptsTheDropFileKindsInAnyCase) {
     struct Case {
         std::string line;
         uint8_t kind;
@@ -81,6 +81,7 @@ TEST_F(ConfigFileTest, AcceptsTheThreeDropFileKindsInAnyCase) {
         {"LOCAL", kDropFileLocal},         {"local", kDropFileLocal},
         {"DOOR.SYS", kDropFileDoorSys},    {"Door.Sys", kDropFileDoorSys},
         {"DORINFO.DEF", kDropFileDorinfo}, {"  dorinfo.def  ", kDropFileDorinfo},
+        {"DOOR32.SYS", kDropFileDoor32},   {"door32.sys", kDropFileDoor32},
     };
     for (const auto& c : cases) {
         WriteConfig({"BBS", "Sam", c.line, "0"});
@@ -117,7 +118,7 @@ TEST_P(RejectedDropFileKind, ReportsTheLineInCapitals) {
     }
     while (!shown.empty() && shown[0] == ' ') shown.Erase(0, 1);
     ExpectReport("The Drop file type you specified, \"" + shown.str() + "\", is not valid!",
-                 "Valid types are: LOCAL, DOOR.SYS and DORINFO.DEF.");
+                 "Valid types are: LOCAL, DOOR.SYS, DORINFO.DEF and DOOR32.SYS.");
 }
 
 INSTANTIATE_TEST_SUITE_P(ConfigFile, RejectedDropFileKind,

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 #include "door/call/exit_handler.h"
 #include "door/setup/door_state.h"
@@ -11,7 +12,9 @@
 #include "platform/pc/command_line.h"
 #include "platform/pc/console.h"
 #include "platform/pc/exit_chain.h"
+#include "platform/pc/plain_lines.h"
 #include "platform/pc/screen.h"
+#include "platform/terminal/console_backend.h"
 #include "setup/setup_support.h"
 
 namespace {
@@ -20,6 +23,15 @@ namespace {
 const std::string kYellowOnBlack = "\x1B[1;33m\x1B[40m";
 
 void EarlierExitProcedure() {}
+
+// A sysop's terminal that shows the screen somewhere (what it shows is not looked at).
+class SeenBackend : public ConsoleBackend {
+  public:
+    void Present(const ScreenState&) override {}
+    void PollKeys(KeyBuffer&) override {}
+};
+
+using Lines = std::vector<std::string>;
 
 class DoorStartTest : public SetupTest {
   protected:
@@ -203,6 +215,7 @@ TEST_F(DoorStartTest, NoMinutesEndTheCallAtOnce) {
         EXPECT_EQ(DoorState.MinutesAllowed, std::stoi(minutes));
         EXPECT_GT(RowWith("You ran out of time!"), 0) << ScreenText();
         EXPECT_EQ(line.sent.find("You ran out of time!"), std::string::npos);
+        EXPECT_EQ(PendingReports(), Lines{"quorbel: DORINFO1.DEF gave the caller no minutes"});
     }
 }
 
@@ -212,6 +225,70 @@ TEST_F(DoorStartTest, NoFossilDriverIsFatal) {
     line.init_answer = 0;
     EXPECT_HALT(DoorStart(), 1);
     EXPECT_GT(RowWith("You need a FOSSIL DRIVER to run this DOOR!"), 0) << ScreenText();
+}
+
+// Standard error names what the Linux driver looked for; with the sysop's screen in memory
+// only, the message it shows follows.
+TEST_F(DoorStartTest, AMissingLineSaysWhatWasLookedFor) {
+    unsetenv("FOSSIL_COM2");
+    SetFossilDriver(nullptr);
+    WriteConfig("DOOR.SYS");
+    CopyFixture("DOOR.SYS", "DOOR.SYS");  // COM2
+    EXPECT_HALT(DoorStart(), 1);
+    EXPECT_EQ(PendingReports(),
+              (Lines{"quorbel: no caller's line for COM2: set FOSSIL_COM2 (see README)",
+                     "quorbel: You need a FOSSIL DRIVER to run this DOOR!"}));
+
+    Restart();
+    SetFossilDriver(nullptr);
+    SeenBackend seen;
+    SetConsoleBackend(&seen);
+    setenv("FOSSIL_COM2", "serial", 1);
+    EXPECT_HALT(DoorStart(), 1);
+    unsetenv("FOSSIL_COM2");
+    EXPECT_EQ(PendingReports(),
+              Lines{"quorbel: FOSSIL_COM2=\"serial\" names no line the door knows (see README)"});
+}
+
+// Every message that ends the start-up on the sysop's screen is also one line on standard
+// error while that screen is in memory only, and only then.
+TEST_F(DoorStartTest, StartUpErrorsReachStandardErrorWhenTheScreenIsUnseen) {
+    struct Case {
+        Lines config;
+        const char* switches;
+        std::string report;
+    };
+    const Case cases[] = {
+        {{}, "", "quorbel: HEY! Can't Load \"quorbel.cfg\", which is the Config File!"},
+        {{"BBS", "Sam", "DOOR.\x1B[2J", "0"},
+         "",
+         "quorbel: The Drop file type you specified, \"DOOR. [2J\", is not valid! Valid "
+         "types are: LOCAL, DOOR.SYS, DORINFO.DEF and DOOR32.SYS."},
+        {{"BBS", "Sam", "LOCAL", "300"},
+         "",
+         "quorbel: BPS Rate in config file, \"quorbel.cfg\", is not valid! Valid rates are: "
+         "2400, 4800, 9600, 19200, 38400, 57600, and 115200."},
+        {{"BBS", "Sam", "DORINFO.DEF", "0"},
+         "/N5",
+         "quorbel: HEY! DORINFO5.DEF Can't be opened for input!"},
+        {{"BBS", "Sam", "DOOR.SYS", "0"}, "", "quorbel: HEY! DOOR.SYS Can't be opened for input!"},
+    };
+    SeenBackend seen;
+    for (const auto& c : cases) {
+        for (bool unseen : {true, false}) {
+            Restart();
+            std::filesystem::remove(dir_ / "quorbel.cfg");
+            if (!c.config.empty()) {
+                std::string text;
+                for (const auto& each : c.config) text += each + "\r\n";
+                WriteFile("quorbel.cfg", text);
+            }
+            SetCommandLine({c.switches});
+            SetConsoleBackend(unseen ? nullptr : &seen);
+            EXPECT_HALT(DoorStart(), 1);
+            EXPECT_EQ(PendingReports(), unseen ? Lines{c.report} : Lines{}) << c.report;
+        }
+    }
 }
 
 TEST_F(DoorStartTest, DorinfoWithLocalRateButAPortStaysLocal) {

@@ -1,12 +1,19 @@
 #include "door/setup/drop_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "door/serial/fossil.h"
 #include "door/setup/door_state.h"
+#include "platform/line/fossil_driver.h"
+#include "platform/pc/command_line.h"
 #include "platform/pc/exit_chain.h"
 #include "setup/setup_support.h"
 
@@ -116,12 +123,23 @@ TEST_F(DropFilesTest, DorinfoRateRule) {
         {"0 BAUD,N,8,1", 0, 1},
         {"LOCAL BAUD", 0, 1},
         {"LOCALBAUD", 0, 1},
-        {"19200", 0, 1},
         {"2400  BAUD,N,8,1", 0, 1},
         {"BAUD", 0, 1},
         {"1BAUD", 0, 1},
         {"65536 BAUD", 0, 1},
+        // Without BAUD, the number the line begins with (some BBSes write the bare rate).
+        {"57600", 57600, 0},
+        {"19200", 19200, 0},
+        {"2400 ", 2400, 0},
+        {"  9600", 9600, 0},
+        {"38400,N,8,1", 38400, 0},
+        {"115200", 49664, 0},
+        {"0", 0, 1},
+        {"LOCAL", 0, 1},
+        {"local", 0, 1},
         {"", 0, 1},
+        {"   ", 0, 1},
+        {"99999999999", 0, 1},
     };
     for (const auto& c : cases) {
         WriteDorinfo("COM1", c.line);
@@ -188,6 +206,45 @@ TEST_F(DropFilesTest, DorinfoIsNamedByTheNodeInTheDropFileDirectory) {
     ReadDorinfo();
     EXPECT_EQ(DoorState.FirstName, "JANE");
     EXPECT_EQ(DoorState.ComPort, 2);
+}
+
+TEST_F(DropFilesTest, NodesFrom10AlsoFindTheOneCharacterName) {
+    struct Case {
+        uint8_t node;
+        std::string file;  // the only DORINFO file there
+        bool found;
+    };
+    const Case cases[] = {
+        {10, "DORINFO0.DEF", true},  {11, "DORINFOA.DEF", true},  {11, "dorinfoa.def", true},
+        {12, "DORINFOB.DEF", true},  {36, "DORINFOZ.DEF", true},  {10, "DORINFO10.DEF", true},
+        {37, "DORINFO[.DEF", false}, {11, "DORINFO0.DEF", false}, {1, "DORINFOA.DEF", false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir_ / "bbs");
+        WriteFile("bbs/" + c.file, DosLines({"BBS", "SAM", "SYSOP", "COM1", "9600 BAUD,N,8,1", "0",
+                                             "JANE", "DOE", "HERE", "1", "20", "30"}));
+        DoorState.NodeNumber = c.node;
+        DoorState.DropFilePath = "BBS\\";
+        DoorState.FirstName.Clear();
+        if (c.found) {
+            ReadDorinfo();
+            EXPECT_EQ(DoorState.FirstName, "JANE") << c.file;
+        } else {
+            // The message names the decimal file, looked for first.
+            std::string message = "HEY! DORINFO" + std::to_string(c.node) + ".DEF Can't";
+            EXPECT_HALT(ReadDorinfo(), 1);
+            EXPECT_GT(RowWith(message), 0) << c.file << "\n" << ScreenText();
+        }
+    }
+}
+
+TEST_F(DropFilesTest, TheDecimalDorinfoNameComesFirst) {
+    WriteFile("DORINFO11.DEF",
+              DosLines({"BBS", "SAM", "SYSOP", "COM1", "9600 BAUD", "0", "DECIMAL"}));
+    WriteFile("DORINFOA.DEF", DosLines({"BBS", "SAM", "SYSOP", "COM1", "9600 BAUD", "0", "SHORT"}));
+    DoorState.NodeNumber = 11;
+    ReadDorinfo();
+    EXPECT_EQ(DoorState.FirstName, "DECIMAL");
 }
 
 TEST_F(DropFilesTest, MissingDorinfoIsFatalWithoutTheDirectory) {
@@ -318,6 +375,166 @@ TEST_F(DropFilesTest, MissingDoorSysIsFatal) {
     DoorState.DropFilePath = "NOWHERE\\";
     EXPECT_HALT(ReadDoorSys(), 1);
     EXPECT_GT(RowWith("HEY! DOOR.SYS Can't be opened for input!"), 0) << ScreenText();
+}
+
+// --- DOOR32.SYS ---
+
+// The eleven lines of a DOOR32.SYS as a BBS writes it; a test changes one line.
+std::vector<std::string> Door32Lines() {
+    return {"2",  "7", "38400", "Mystic BBS 1.12", "1", "John Q Public", "Johnny", "110",
+            "45", "1", "3"};
+}
+
+class Door32Test : public DropFilesTest {
+  protected:
+    void SetUp() override {
+        DropFilesTest::SetUp();
+        unsetenv("FOSSIL_COM1");
+    }
+    void WriteDoor32(const std::vector<std::string>& lines,
+                     const std::string& name = "door32.sys") {
+        std::string text;
+        for (const auto& each : lines) text += each + "\r\n";
+        WriteFile(name, text);
+    }
+    void WriteDoor32Line(int number, const std::string& value) {
+        std::vector<std::string> lines = Door32Lines();
+        lines[static_cast<std::size_t>(number - 1)] = value;
+        WriteDoor32(lines);
+    }
+};
+
+TEST_F(Door32Test, ReadsADoor32AsBbsPackagesWriteIt) {
+    WriteDoor32(Door32Lines());
+    ReadDoor32Sys();
+    EXPECT_EQ(DoorState.LocalMode, 0);
+    EXPECT_EQ(DoorState.ComPort, 1);  // COM1: FOSSIL port 0 after the drop-file step
+    EXPECT_EQ(DoorState.BaudRate, 38400);
+    EXPECT_EQ(DoorState.UserName, "John Q Public");
+    EXPECT_EQ(DoorState.FirstName, "JOHN");
+    EXPECT_EQ(DoorState.LastName, "QPUBLIC");
+    EXPECT_EQ(DoorState.SecurityLevel, 110);
+    EXPECT_EQ(DoorState.MinutesAllowed, 45);
+    EXPECT_EQ(DoorState.GraphicsMode, 3);
+    EXPECT_EQ(DoorState.NodeNumber, 3);
+    EXPECT_EQ(FossilInitProblem(0), "descriptor 7 from door32.sys is not open");
+}
+
+TEST_F(Door32Test, EachLineByItsRule) {
+    struct Case {
+        int line;
+        std::string value;
+        int expected;
+    };
+    auto local = [] { return int{DoorState.LocalMode}; };
+    auto rate = [] { return int{DoorState.BaudRate}; };
+    auto security = [] { return int{DoorState.SecurityLevel}; };
+    auto minutes = [] { return int{DoorState.MinutesAllowed}; };
+    auto graphics = [] { return int{DoorState.GraphicsMode}; };
+    auto node = [] { return int{DoorState.NodeNumber}; };
+    const struct {
+        Case c;
+        int (*field)();
+    } cases[] = {
+        {{1, "0", 1}, local},         {{1, "1", 0}, local},        {{1, "2", 0}, local},
+        {{1, "3", 0}, local},         {{1, "-1", 1}, local},       {{1, "x", 1}, local},
+        {{1, "", 1}, local},          {{1, "2 ", 1}, local},       {{1, " 2", 0}, local},
+        {{3, "115200", 49664}, rate}, {{3, "", 0}, rate},          {{3, "57600x", 0}, rate},
+        {{8, "65535", -1}, security}, {{8, "x", 0}, security},     {{9, "1440", 999}, minutes},
+        {{9, "999", 999}, minutes},   {{9, "-5", -5}, minutes},    {{9, "60 ", 0}, minutes},
+        {{9, "", 0}, minutes},        {{10, "0", 1}, graphics},    {{10, "1", 3}, graphics},
+        {{10, "4", 3}, graphics},     {{10, "2", 3}, graphics},    {{10, "-1", 1}, graphics},
+        {{10, "", 1}, graphics},      {{10, "ANSI", 1}, graphics}, {{11, "11", 11}, node},
+        {{11, "300", 44}, node},      {{11, "", 0}, node},         {{11, "x", 0}, node},
+    };
+    for (const auto& each : cases) {
+        WriteDoor32Line(each.c.line, each.c.value);
+        ReadDoor32Sys();
+        EXPECT_EQ(each.field(), each.c.expected) << "line " << each.c.line << ": " << each.c.value;
+    }
+}
+
+TEST_F(Door32Test, ALocalCallNamesNoLine) {
+    WriteDoor32Line(1, "0");
+    ReadDoor32Sys();
+    EXPECT_EQ(DoorState.LocalMode, 1);
+    EXPECT_EQ(DoorState.ComPort, 0);
+    EXPECT_EQ(FossilInitProblem(0), "no caller's line for COM1: set FOSSIL_COM1 (see README)");
+}
+
+TEST_F(Door32Test, TheNodeSwitchWinsOverLine11) {
+    SetCommandLine({"/n5"});
+    DoorState.NodeNumber = 5;
+    WriteDoor32(Door32Lines());
+    ReadDoor32Sys();
+    EXPECT_EQ(DoorState.NodeNumber, 5);
+}
+
+// The handed-over descriptor is port 0 of the Linux driver: telnet for type 2, plain bytes
+// for type 1; FOSSIL_COM1 in the environment wins over both.
+TEST_F(Door32Test, TheDescriptorBecomesPort0) {
+    SetFossilDriver(nullptr);
+    struct Case {
+        const char* type;
+        const char* environment;  // FOSSIL_COM1, or nullptr
+        bool telnet;
+    };
+    const Case cases[] = {{"2", nullptr, true}, {"1", nullptr, false}, {"2", "fd:N,raw", false}};
+    for (const auto& c : cases) {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        std::vector<std::string> lines = Door32Lines();
+        lines[0] = c.type;
+        lines[1] = std::to_string(c.environment ? 999 : sv[1]);
+        WriteDoor32(lines);
+        if (c.environment) {
+            setenv("FOSSIL_COM1", ("fd:" + std::to_string(sv[1]) + ",raw").c_str(), 1);
+        }
+        ReadDoor32Sys();
+        DoorState.ComPort = 0;
+        ASSERT_TRUE(FossilInit()) << c.type;
+        FossilSend("hi");
+        FossilFlushOutput();
+        FossilDeinit();
+        unsetenv("FOSSIL_COM1");
+        char bytes[64];
+        ssize_t got = read(sv[0], bytes, sizeof bytes);
+        ASSERT_GT(got, 0);
+        std::string received(bytes, static_cast<std::size_t>(got));
+        EXPECT_EQ(received[0] == '\xFF', c.telnet) << c.type;
+        EXPECT_EQ(received.substr(received.size() - 2), "hi");
+        // Still the BBS's: open, blocking as it was, and usable both ways.
+        EXPECT_EQ(fcntl(sv[1], F_GETFL) & O_NONBLOCK, 0);
+        ASSERT_EQ(write(sv[1], "x", 1), 1);
+        ASSERT_EQ(read(sv[0], bytes, 1), 1);
+        close(sv[0]);
+        close(sv[1]);
+    }
+}
+
+TEST_F(Door32Test, MissingDoor32IsFatal) {
+    EXPECT_HALT(ReadDoor32Sys(), 1);
+    EXPECT_GT(RowWith("HEY! DOOR32.SYS Can't be opened for input!"), 0) << ScreenText();
+}
+
+TEST_F(Door32Test, ShortEmptyAndBinaryFiles) {
+    WriteDoor32({"2", "9", "19200"});
+    ReadDoor32Sys();
+    EXPECT_EQ(DoorState.LocalMode, 0);
+    EXPECT_EQ(DoorState.BaudRate, 19200);
+    EXPECT_EQ(DoorState.UserName, "");
+    EXPECT_EQ(DoorState.MinutesAllowed, 0);
+    EXPECT_EQ(DoorState.GraphicsMode, 1);
+    EXPECT_EQ(DoorState.NodeNumber, 0);
+
+    std::string binary;
+    for (int i = 0; i < 2048; ++i) binary.push_back(static_cast<char>((i * 37 + 11) % 256));
+    for (const std::string& content : {std::string(), binary, std::string(64, '\0')}) {
+        WriteFile("door32.sys", content);
+        ReadDoor32Sys();
+        EXPECT_EQ(DoorState.LocalMode, 1);
+        EXPECT_LE(DoorState.UserName.size(), 255u);
+    }
 }
 
 // --- Bad input for both readers ---

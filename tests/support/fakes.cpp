@@ -1,9 +1,11 @@
 #include "support/fakes.h"
 
 #include "door/setup/door_state.h"
+#include "platform/line/fossil_driver.h"
 #include "platform/pc/command_line.h"
 #include "platform/pc/console.h"
 #include "platform/pc/keyboard.h"
+#include "platform/pc/plain_lines.h"
 #include "platform/terminal/console_backend.h"
 
 namespace {
@@ -111,6 +113,8 @@ void DoorTest::SetUp() {
     SetConsoleBackend(&memory_keyboard);
     SetClock(&clock);
     SetFossilDriver(&line);
+    ResetReports();
+    ClearFossilPortLines();
 }
 
 void DoorTest::TearDown() {

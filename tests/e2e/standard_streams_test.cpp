@@ -1,0 +1,259 @@
+// What a BBS that runs the door without a terminal sees: the help on standard output, and
+// on standard error one plain line for every message that ends the door on the unseen
+// sysop's screen, and one that names what was looked for when the caller's line is
+// missing. Also DOOR32.SYS beyond the typical call: a local call, a plain-text caller, a
+// handle that is not open, and a serial line (a pty) whose settings are given back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using e2e::ConsoleMode;
+using e2e::DoorProcess;
+using e2e::DosLines;
+using e2e::LaunchOptions;
+
+constexpr int kTimeoutMs = 10000;
+constexpr int kHandle = 5;
+constexpr const char* kMenuPrompt = "Make your selection please: ";
+
+std::string Config(const std::string& drop_file_kind) {
+    return DosLines({"Quorbel Test BBS", "Sam Sysop", drop_file_kind, "0", "", "inbound.his",
+                     "outbound.his", "D", "O"});
+}
+
+// A DOOR32.SYS: connection type, handle, emulation; the rest as a BBS writes it.
+std::string Door32(const std::string& type, const std::string& handle,
+                   const std::string& emulation = "1") {
+    return DosLines({type, handle, "38400", "Synchronet BBS 3.19", "12", "Jane Doe", "jd", "50",
+                     "30", emulation, "4"});
+}
+
+// A 52-line DOOR.SYS for a caller on the given port.
+std::string DoorSys(const std::string& port) {
+    std::vector<std::string> lines(52, "0");
+    lines[0] = port;
+    lines[4] = "38400";
+    lines[9] = "John Q Public";
+    lines[18] = "45";
+    lines[19] = "GR";
+    return DosLines(lines);
+}
+
+LaunchOptions Headless(const e2e::TempDir& dir, std::vector<std::string> args = {}) {
+    LaunchOptions options;
+    options.console = ConsoleMode::Headless;
+    options.working_dir = dir.Path();
+    options.args = std::move(args);
+    options.unset_env = {"FOSSIL_COM1", "FOSSIL_COM2"};
+    return options;
+}
+
+// Reads the caller's end of a line until text has arrived, the line ends or the time is
+// up, pumping the door meanwhile.
+bool ReadUntil(int fd, DoorProcess& door, const std::string& text, std::string& received) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    while (received.find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        pollfd pfd{fd, POLLIN, 0};
+        if (poll(&pfd, 1, 20) > 0) {
+            char buffer[4096];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        door.Pump(0);
+    }
+    return true;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST(StandardStreams, HelpWithoutATerminalGoesToStandardOutput) {
+    e2e::TempDir dir;
+    DoorProcess door(Headless(dir, {"/?"}));
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
+    EXPECT_EQ(door.Output(),
+              "         Quorbel - version 1.1\n"
+              "         ----------------------\n"
+              " \n"
+              "/?   - This screen \n"
+              "/B#  - Sets the locked baud rate to #, ex. quorbel.exe /B57600 \n"
+              "/D?  - Path to where the Drop file is found, ex. quorbel.exe /Dc:\\bbs \n"
+              "/L   - Local Mode \n"
+              "/Nx  - x is the node number, ex. quorbel.exe /N1 \n"
+              "/Hx  - Used for passing a hot OS/2 com handle to door\n");
+    EXPECT_EQ(door.Errors(), "");
+}
+
+TEST(StandardStreams, AMissingConfigurationFileIsReportedOnStandardError) {
+    e2e::TempDir dir;
+    DoorProcess door(Headless(dir));
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
+    EXPECT_EQ(door.Errors(),
+              "quorbel: HEY! Can't Load \"quorbel.cfg\", which is the Config File!\n");
+    EXPECT_EQ(door.Output(), "");
+}
+
+// DOOR.SYS says COM2, the BBS set FOSSIL_COM1 only: standard error names FOSSIL_COM2.
+TEST(StandardStreams, AMissingLineNamesTheVariableLookedFor) {
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", Config("DOOR.SYS"));
+    dir.Write("DOOR.SYS", DoorSys("COM2:"));
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    LaunchOptions options = Headless(dir);
+    options.fds = {{sv[1], kHandle}};
+    options.env = {{"FOSSIL_COM1", "fd:" + std::to_string(kHandle)}};
+    DoorProcess door(options);
+    close(sv[1]);
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
+    EXPECT_EQ(door.Errors(),
+              "quorbel: no caller's line for COM2: set FOSSIL_COM2 (see README)\n"
+              "quorbel: You need a FOSSIL DRIVER to run this DOOR!\n");
+    close(sv[0]);
+}
+
+// With the sysop's terminal there, the message is drawn on it and the reason follows on
+// standard error (the same terminal here) once the terminal was given back.
+TEST(StandardStreams, TheReasonFollowsTheSysopsTerminal) {
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", Config("DOOR.SYS"));
+    dir.Write("DOOR.SYS", DoorSys("COM2:"));
+    LaunchOptions options;
+    options.working_dir = dir.Path();
+    options.unset_env = {"FOSSIL_COM1", "FOSSIL_COM2"};
+    DoorProcess door(options);
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
+    EXPECT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "You need a FOSSIL DRIVER", 0))
+        << door.ScreenText();
+    EXPECT_TRUE(door.WaitForText(DoorProcess::kAnyRow,
+                                 "quorbel: no caller's line for COM2: set FOSSIL_COM2", 0))
+        << door.ScreenText();
+    EXPECT_TRUE(e2e::SameTermios(door.TermiosBefore(), door.TermiosNow()));
+}
+
+TEST(StandardStreams, ADoor32HandleThatIsNotOpen) {
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", Config("DOOR32.SYS"));
+    dir.Write("door32.sys", Door32("2", "77"));
+    DoorProcess door(Headless(dir));
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
+    EXPECT_EQ(door.Errors(),
+              "quorbel: descriptor 77 from door32.sys is not open\n"
+              "quorbel: You need a FOSSIL DRIVER to run this DOOR!\n");
+}
+
+// A regular file named as the caller's line (a sysop's slip) is refused and left as it was.
+TEST(StandardStreams, ARegularFileIsNoCallersLine) {
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", Config("DOOR.SYS"));
+    dir.Write("DOOR.SYS", DoorSys("COM1:"));
+    const std::string history(1020, '\x42');
+    dir.Write("inbound.his", history);
+    LaunchOptions options = Headless(dir);
+    options.env = {{"FOSSIL_COM1", dir.Path() + "/inbound.his"}};
+    DoorProcess door(options);
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
+    EXPECT_EQ(door.Errors(), "quorbel: " + dir.Path() +
+                                 "/inbound.his (FOSSIL_COM1) is not a terminal, socket or FIFO\n"
+                                 "quorbel: You need a FOSSIL DRIVER to run this DOOR!\n");
+    EXPECT_EQ(ReadFileBytes(dir.Path() + "/inbound.his"), history);
+}
+
+// An empty DOOR.SYS is a local call with no minutes: it ends at once with exit code 0, and
+// standard error says why.
+TEST(StandardStreams, AnEmptyDoorSysSaysItGaveNoMinutes) {
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", Config("DOOR.SYS"));
+    dir.Write("DOOR.SYS", "");
+    DoorProcess door(Headless(dir));
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
+    EXPECT_EQ(door.Errors(), "quorbel: DOOR.SYS gave the caller no minutes\n");
+    EXPECT_EQ(ReadFileBytes(dir.Path() + "/DOOR.SYS"), "");
+}
+
+// Connection type 0: the sysop's own local call, no line needed.
+TEST(Door32Sys, TypeZeroRunsLocally) {
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", Config("DOOR32.SYS"));
+    dir.Write("DOOR32.SYS", Door32("0", "0"));
+    LaunchOptions options;
+    options.working_dir = dir.Path();
+    options.unset_env = {"FOSSIL_COM1"};
+    DoorProcess door(options);
+    ASSERT_TRUE(door.WaitForText(20, kMenuPrompt, kTimeoutMs)) << door.ScreenText();
+    EXPECT_EQ(door.RowCp437(25).substr(0, 8), " Node #4") << door.ScreenText();
+    EXPECT_EQ(door.RowCp437(25).substr(11, 8), "Jane Doe") << door.ScreenText();
+    door.SendKeys("q");
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
+}
+
+// Emulation 0: plain text. Nothing the door sends before its end is an escape sequence;
+// the end always sends the attribute reset.
+TEST(Door32Sys, EmulationZeroSendsNoEscape) {
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", Config("DOOR32.SYS"));
+    dir.Write("door32.sys", Door32("2", std::to_string(kHandle), "0"));
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    LaunchOptions options = Headless(dir);
+    options.fds = {{sv[1], kHandle}};
+    DoorProcess door(options);
+    close(sv[1]);
+    std::string received;
+    ASSERT_TRUE(ReadUntil(sv[0], door, kMenuPrompt, received)) << received;
+    ASSERT_EQ(write(sv[0], "q", 1), 1);
+    ReadUntil(sv[0], door, "\x1B[0m", received);
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0) << door.Errors();
+    ASSERT_GE(received.size(), 4u);
+    EXPECT_EQ(received.find('\x1B'), received.size() - 4) << received;
+    close(sv[0]);
+}
+
+// Connection type 1: the handle is a serial line (a pty here). It is run raw and given
+// back with the settings the BBS had.
+TEST(Door32Sys, ASerialLineGetsItsSettingsBack) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", Config("DOOR32.SYS"));
+    dir.Write("door32.sys", Door32("1", std::to_string(kHandle)));
+    LaunchOptions options = Headless(dir);
+    options.fds = {{slave, kHandle}};
+    DoorProcess door(options);
+    std::string received;
+    // The prompt is in colour: its last word stands whole.
+    ASSERT_TRUE(ReadUntil(master, door, "lease", received)) << door.Errors();
+    ASSERT_EQ(write(master, "q", 1), 1);
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0) << door.Errors();
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(e2e::SameTermios(before, after)) << "before: " << e2e::DescribeTermios(before)
+                                                 << "\nafter:  " << e2e::DescribeTermios(after);
+    EXPECT_EQ(fcntl(slave, F_GETFL) & O_NONBLOCK, 0);
+    close(slave);
+    close(master);
+}
+
+}  // namespace
