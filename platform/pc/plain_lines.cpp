@@ -47,7 +47,7 @@ void WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 bool SysopScreenUnseen() {
-    return &GetConsoleBackend() == &MemoryConsoleBackend();
+    return !GetConsoleBackend().ShowsScreen();
 }
 
 void WritePlainLine(std::string_view text) {

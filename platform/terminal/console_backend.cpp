@@ -10,6 +10,7 @@ class MemoryBackend : public ConsoleBackend {
     void Present(const ScreenState&) override {}
     void PollKeys(KeyBuffer&) override {}
     bool HasKeyboard() const override { return false; }
+    bool ShowsScreen() const override { return false; }
 };
 
 ConsoleBackend* current = nullptr;

@@ -17,6 +17,9 @@ class ConsoleBackend {
     virtual int InputFd() const { return -1; }
     // False when no key can ever arrive: no keyboard, or its terminal has hung up.
     virtual bool HasKeyboard() const { return true; }
+    // False when the picture reaches nobody (memory only): messages shown on it are then
+    // also written for whoever started the program.
+    virtual bool ShowsScreen() const { return true; }
     virtual void Bell() {}
     virtual void Tone(unsigned /*hz*/) {}
     virtual void ToneOff() {}

@@ -92,6 +92,7 @@ class MonitorServer final : public ConsoleBackend {
     bool HasKeyboard() const override {
         return inner_->HasKeyboard() || !peers_.empty() || !keys_.Empty();
     }
+    bool ShowsScreen() const override { return inner_->ShowsScreen() || !peers_.empty(); }
     void Bell() override {
         inner_->Bell();
         RingMonitors();

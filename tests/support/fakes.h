@@ -58,6 +58,7 @@ class MemoryKeyboard : public ConsoleBackend {
     void Present(const ScreenState&) override;
     void PollKeys(KeyBuffer&) override;
     bool HasKeyboard() const override { return has_keyboard; }
+    bool ShowsScreen() const override { return false; }  // nobody reads it but the tests
     bool has_keyboard = true;
     std::function<void()> on_poll;  // called at every poll
 };
