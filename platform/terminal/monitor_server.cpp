@@ -102,6 +102,8 @@ class MonitorServer final : public ConsoleBackend {
         RingMonitors();
     }
     void ToneOff() override { inner_->ToneOff(); }
+    void Suspend() override { inner_->Suspend(); }
+    void Resume() override { inner_->Resume(); }
     void Restore() override {
         Close(true);
         inner_->Restore();

@@ -165,6 +165,15 @@ TEST_F(MonitorServerTest, AMonitorSeesTheScreenAndTypesTheSysopsKeys) {
     EXPECT_FALSE(ConsoleBreakPending());
 }
 
+// A stop (SIGTSTP) and the continue reach the sysop's terminal under the socket.
+TEST_F(MonitorServerTest, StopAndContinueReachTheTerminalItWraps) {
+    ASSERT_EQ(Start(), "");
+    GetConsoleBackend().Suspend();
+    GetConsoleBackend().Resume();
+    EXPECT_EQ(local_.suspends, 1);
+    EXPECT_EQ(local_.resumes, 1);
+}
+
 // Nobody attached costs the waits nothing but a look for new monitors now and then.
 TEST_F(MonitorServerTest, NewMonitorsAreLookedForAtTheFirstWaitThenEveryQuarterSecond) {
     clock_.auto_advance_ms = 0;

@@ -20,6 +20,8 @@ class RecordingBackend : public ConsoleBackend {
     void Tone(unsigned hz) override { tones.push_back(hz); }
     void ToneOff() override { tones.push_back(0); }
     void Restore() override { ++restores; }
+    void Suspend() override { ++suspends; }
+    void Resume() override { ++resumes; }
 
     void Type(const std::string& text) {
         for (char c : text) script.push_back(KeyStroke{static_cast<uint8_t>(c), 0});
@@ -27,6 +29,6 @@ class RecordingBackend : public ConsoleBackend {
 
     std::deque<KeyStroke> script;
     std::function<void(int)> on_poll;  // called with the poll count, before keys move
-    int presents = 0, polls = 0, bells = 0, restores = 0;
+    int presents = 0, polls = 0, bells = 0, restores = 0, suspends = 0, resumes = 0;
     std::vector<unsigned> tones;  // 0 for a tone switched off
 };

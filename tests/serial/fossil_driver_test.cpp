@@ -23,6 +23,7 @@
 #include "door/serial/fossil.h"
 #include "door/setup/door_state.h"
 #include "platform/line/line_port.h"
+#include "platform/line/utf8_codec.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
 #include "platform/pc/signals.h"
@@ -687,7 +688,10 @@ TEST_P(FossilUtf8Test, BuffersHoldTheirLimitsWhenBytesGrow) {
     std::thread writer([&] { PeerWrite(line.peer.fd, flood); });
     ASSERT_TRUE(WaitFor([] { return FossilCharReady(); }));
     for (int i = 0; i < 100; ++i) FossilCharReady();
-    EXPECT_LE(GetFossilLineStats(0).bytes_read, LinePort::kReceiveCapacity);
+    // The receive buffer holds code page 437 bytes; each came as up to three line bytes,
+    // and a character may wait half read.
+    EXPECT_LE(GetFossilLineStats(0).bytes_read,
+              LinePort::kReceiveCapacity * Utf8Encoder::kLongest + Utf8Encoder::kLongest);
     EXPECT_EQ(Receive(20000), std::string(20000, '\xB0'));
     writer.join();
     EXPECT_FALSE(FossilCharReady());
