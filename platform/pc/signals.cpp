@@ -203,7 +203,7 @@ void KeepRestoreOnSignal(const RestoreOnSignal& restore) {
     slot->length = restore.reset_bytes.size() <= RestoreOnSignal::kResetBytesMax
                        ? restore.reset_bytes.size()
                        : 0;
-    std::memcpy(slot->bytes, restore.reset_bytes.data(), slot->length);
+    if (slot->length != 0) std::memcpy(slot->bytes, restore.reset_bytes.data(), slot->length);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     slot->used = 1;
 }
