@@ -1,7 +1,7 @@
 // quorbel-history: writes a mailer history file from its text form and prints an existing
 // file in that form (see viewer/history_text.h for the form).
 //
-//   quorbel-history write OUT.his [IN.txt]   (reads standard input without IN.txt)
+//   quorbel-history write OUT.his [IN.txt]   (a regular file; standard input without it or for -)
 //   quorbel-history print IN.his             (a regular file, or - for standard input)
 //
 // Exit codes: 0 done, 1 bad input or a file that cannot be read or written, 2 usage.
@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "viewer/history_record.h"
@@ -26,11 +26,9 @@ namespace {
 constexpr int kExitBadInput = 1;
 constexpr int kExitUsage = 2;
 
-using RecordBytes = std::vector<uint8_t>;
-
 int Usage() {
     std::cerr << "usage: quorbel-history write OUT.his [IN.txt]   write a history file from "
-                 "text (standard input without IN.txt)\n"
+                 "text (standard input without IN.txt or for -)\n"
                  "       quorbel-history print IN.his             print a history file as text "
                  "(- for standard input)\n";
     return kExitUsage;
@@ -41,85 +39,15 @@ int Fail(const std::string& message) {
     return kExitBadInput;
 }
 
-// Parses every record line; reports each bad line with its number. False on any error.
-bool ParseAll(std::istream& in, const std::string& source, RecordBytes& out) {
-    bool ok = true;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (IsHistoryTextComment(line)) continue;
-        HistoryRecord record;
-        std::string error;
-        if (!ParseHistoryLine(line, record, error)) {
-            std::cerr << source << ":" << number << ": " << error << "\n";
-            ok = false;
-            continue;
-        }
-        uint8_t bytes[kHistoryRecordSize];
-        EncodeHistoryRecord(record, bytes);
-        out.insert(out.end(), std::begin(bytes), std::end(bytes));
-    }
-    if (in.bad()) {
-        std::cerr << source << ": read error\n";
-        return false;
-    }
-    return ok;
-}
+// The longest line the text form takes (a record line is a few hundred bytes at most; a
+// comment may be longer), and how many bad lines are reported before the tool gives up.
+constexpr std::size_t kLongestLine = 64 * 1024;
+constexpr int kMostErrors = 100;
 
-// Writes the whole file under a temporary name beside it, then renames it into place, so
-// that a failure leaves any earlier file as it was.
-int WriteFileAtomically(const std::string& path, const RecordBytes& bytes) {
-    std::string temp = path + ".tmpXXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return Fail("cannot create " + temp + ": " + std::strerror(errno));
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    bool ok = done == bytes.size() && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        int error = errno;
-        std::remove(temp.c_str());
-        return Fail("cannot write " + path + ": " + std::strerror(error));
-    }
-    return 0;
-}
-
-int WriteCommand(const std::string& out_path, const char* in_path) {
-    RecordBytes bytes;
-    bool ok;
-    if (in_path == nullptr) {
-        ok = ParseAll(std::cin, "<stdin>", bytes);
-    } else {
-        std::ifstream in(in_path, std::ios::binary);
-        if (!in) return Fail(std::string("cannot open ") + in_path + ": " + std::strerror(errno));
-        ok = ParseAll(in, in_path, bytes);
-    }
-    if (!ok) return Fail("bad input; " + out_path + " was not written");
-    return WriteFileAtomically(out_path, bytes);
-}
-
-// Notes a text whose length byte says more than its field holds.
-void NoteLongLength(const uint8_t* bytes, std::size_t offset, std::size_t capacity,
-                    const char* field, std::size_t number) {
-    if (bytes[offset] <= capacity) return;
-    std::cout << "# record " << number << ": " << field << " length byte "
-              << unsigned{bytes[offset]} << " is above " << capacity << "; shown as " << capacity
-              << " bytes\n";
-}
-
-// Opens a history file to print: "-" is standard input; any other name must be a regular
-// file. A FIFO or a device (say /dev/zero) is refused: it may never end or never send
-// anything, and opening it without O_NONBLOCK could wait for a writer for ever. -1 after
-// reporting why.
-int OpenForPrinting(const std::string& path) {
+// Opens an input: "-" is standard input; any other name must be a regular file. A FIFO or
+// a device (say /dev/zero) is refused: it may never end or never send anything, and opening
+// it without O_NONBLOCK could wait for a writer for ever. -1 after reporting why.
+int OpenInput(const std::string& path) {
     if (path == "-") return STDIN_FILENO;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -134,6 +62,170 @@ int OpenForPrinting(const std::string& path) {
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+// Reads lines of at most kLongestLine bytes from a descriptor, holding no more than that.
+class LineReader {
+  public:
+    enum class Result { kLine, kEnd, kTooLong, kError };
+    explicit LineReader(int fd) : fd_(fd) {}
+
+    Result Next(std::string& line) {
+        line.clear();
+        for (;;) {
+            while (at_ < filled_) {
+                const char c = buffer_[at_++];
+                if (c == '\n') return Result::kLine;
+                if (line.size() == kLongestLine) return Result::kTooLong;
+                line += c;
+            }
+            const ssize_t n = read(fd_, buffer_, sizeof buffer_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return Result::kError;
+            if (n == 0) return line.empty() ? Result::kEnd : Result::kLine;
+            at_ = 0;
+            filled_ = static_cast<std::size_t>(n);
+        }
+    }
+
+  private:
+    int fd_;
+    char buffer_[16384];
+    std::size_t at_ = 0, filled_ = 0;
+};
+
+// The file being written: under a temporary name beside it until Commit renames it into
+// place, so that a failure leaves any earlier file as it was. Records leave in blocks, so
+// memory stays bounded whatever the input's length.
+class OutputFile {
+  public:
+    explicit OutputFile(std::string path) : path_(std::move(path)), temp_(path_ + ".tmpXXXXXX") {
+        fd_ = mkstemp(temp_.data());
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd_, 0666 & ~mask);
+    }
+    ~OutputFile() {
+        if (fd_ >= 0) {
+            close(fd_);
+            std::remove(temp_.c_str());
+        }
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool Opened() const { return fd_ >= 0; }
+    std::string OpenError() const {
+        return "cannot create " + temp_ + ": " + std::strerror(error_);
+    }
+
+    void Add(const uint8_t (&record)[kHistoryRecordSize]) {
+        pending_.insert(pending_.end(), std::begin(record), std::end(record));
+        if (pending_.size() >= kBlock) WritePending();
+    }
+
+    // 0 once the file is in place, else 1 after saying why (the temporary file removed).
+    int Commit() {
+        WritePending();
+        bool ok = error_ == 0 && fsync(fd_) == 0;
+        if (!ok && error_ == 0) error_ = errno;
+        if (close(fd_) != 0 && ok) {
+            ok = false;
+            error_ = errno;
+        }
+        fd_ = -1;
+        if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) {
+            ok = false;
+            error_ = errno;
+        }
+        if (ok) return 0;
+        std::remove(temp_.c_str());
+        return Fail("cannot write " + path_ + ": " + std::strerror(error_));
+    }
+
+  private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+
+    void WritePending() {
+        std::size_t done = 0;
+        while (error_ == 0 && done < pending_.size()) {
+            const ssize_t n = write(fd_, pending_.data() + done, pending_.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error_ = n < 0 ? errno : EIO;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        pending_.clear();
+    }
+
+    std::string path_, temp_;
+    int fd_ = -1;
+    int error_ = 0;
+    std::vector<uint8_t> pending_;
+};
+
+int WriteCommand(const std::string& out_path, const std::string& in_path) {
+    const int in = OpenInput(in_path);
+    if (in < 0) return kExitBadInput;
+    const std::string source = in_path == "-" ? "<stdin>" : in_path;
+    OutputFile out(out_path);
+    if (!out.Opened()) {
+        if (in != STDIN_FILENO) close(in);
+        return Fail(out.OpenError());
+    }
+    LineReader reader(in);
+    std::string line;
+    int errors = 0;
+    bool stopped = false;
+    for (int number = 1; !stopped; ++number) {
+        const LineReader::Result result = reader.Next(line);
+        if (result == LineReader::Result::kEnd) break;
+        if (result == LineReader::Result::kError) {
+            std::cerr << source << ": read error: " << std::strerror(errno) << "\n";
+            ++errors;
+            break;
+        }
+        if (result == LineReader::Result::kTooLong) {
+            std::cerr << source << ":" << number << ": a line longer than " << kLongestLine
+                      << " bytes; this is no history text\n";
+            ++errors;
+            break;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (IsHistoryTextComment(line)) continue;
+        HistoryRecord record;
+        std::string error;
+        if (!ParseHistoryLine(line, record, error)) {
+            std::cerr << source << ":" << number << ": " << error << "\n";
+            if (++errors == kMostErrors) {
+                std::cerr << source << ": " << kMostErrors << " bad lines; the rest is not read\n";
+                stopped = true;
+            }
+            continue;
+        }
+        if (errors > 0) continue;  // nothing will be written; the rest is only checked
+        uint8_t bytes[kHistoryRecordSize];
+        EncodeHistoryRecord(record, bytes);
+        out.Add(bytes);
+    }
+    if (in != STDIN_FILENO) close(in);
+    if (errors > 0) return Fail("bad input; " + out_path + " was not written");
+    return out.Commit();
+}
+
+// Notes a text whose length byte says more than its field holds.
+void NoteLongLength(const uint8_t* bytes, std::size_t offset, std::size_t capacity,
+                    const char* field, std::size_t number) {
+    if (bytes[offset] <= capacity) return;
+    std::cout << "# record " << number << ": " << field << " length byte "
+              << unsigned{bytes[offset]} << " is above " << capacity << "; shown as " << capacity
+              << " bytes\n";
 }
 
 // Fills one record from fd; the bytes read (less than a record only at the end of the
@@ -153,7 +245,7 @@ ssize_t ReadRecord(int fd, uint8_t (&bytes)[kHistoryRecordSize]) {
 // Prints one record at a time as it is read, so that memory stays bounded whatever the
 // input's size; the count of records closes the listing.
 int PrintCommand(const std::string& path) {
-    const int fd = OpenForPrinting(path);
+    const int fd = OpenInput(path);
     if (fd < 0) return kExitBadInput;
     std::cout << "# " << path << ": records of " << kHistoryRecordSize
               << " bytes. The first record line is record 0, the file's header, which the "
@@ -185,7 +277,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     std::string command = argv[1];
     if (command == "write" && (argc == 3 || argc == 4)) {
-        return WriteCommand(argv[2], argc == 4 ? argv[3] : nullptr);
+        return WriteCommand(argv[2], argc == 4 ? argv[3] : "-");
     }
     if (command == "print" && argc == 3) return PrintCommand(argv[2]);
     return Usage();

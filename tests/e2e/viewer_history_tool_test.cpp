@@ -109,6 +109,43 @@ TEST(HistoryTool, PrintStreamsAndRefusesInputsThatMayNeverEnd) {
     }
 }
 
+// Writing holds one line at a time: an input that never ends a line, or that is no
+// history text at all, is given up on early, and a FIFO or a device named as the input is
+// refused at once. Nothing is written in any of these cases.
+TEST(HistoryTool, WriteGivesUpOnInputThatIsNoHistoryText) {
+    e2e::TempDir dir;
+    dir.Write("out.his", "old contents");
+    ASSERT_EQ(mkfifo((dir.Path() + "/idle.fifo").c_str(), 0600), 0);
+    std::string garbage;
+    for (int i = 0; i < 5000; ++i) garbage += "not a record\n";
+    dir.Write("garbage.txt", garbage);
+    const std::string tool = "timeout 120 '" + ToolBinary() + "' ";
+    const struct {
+        const char* arguments;
+        const char* error;
+    } cases[] = {
+        {"write out.his - < /dev/zero", "a line longer than 65536 bytes"},
+        {"write out.his idle.fifo", "is not a regular file"},
+        {"write out.his /dev/zero", "is not a regular file"},
+        {"write out.his garbage.txt", "garbage.txt: 100 bad lines; the rest is not read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string command =
+            "cd '" + dir.Path() + "' && " + tool + c.arguments + " 2> err.txt";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+        const std::string errors = ReadFile(dir.Path() + "/err.txt");
+        EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+        EXPECT_LT(errors.size(), 10000u) << "every bad line reported";
+        EXPECT_EQ(ReadFile(dir.Path() + "/out.his"), "old contents");
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
+            << "a temporary file is left: " << entry.path();
+    }
+}
+
 TEST(HistoryTool, UsageAndMissingFilesAreErrors) {
     e2e::TempDir dir;
     EXPECT_EQ(RunTool(dir, "2> /dev/null"), 2);
