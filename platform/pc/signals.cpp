@@ -5,6 +5,7 @@
 #include "platform/pc/signals.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,6 +43,14 @@ struct RestoreSlot {
     std::size_t length = 0;
 };
 RestoreSlot restore_slots[kRestoreSlots];
+
+struct RemoveSlot {
+    volatile std::sig_atomic_t used = 0;
+    char path[kRemovePathMax + 1] = {};
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+RemoveSlot remove_slot;
 
 void PokeWakePipe() {
     int saved = errno;
@@ -89,6 +98,16 @@ void RestoreTerminalsNow() {
     }
 }
 
+// Async-signal-safe: lstat and unlink only.
+void RemoveFileNow() {
+    if (remove_slot.used == 0) return;
+    struct stat now {};
+    if (lstat(remove_slot.path, &now) == 0 && now.st_dev == remove_slot.device &&
+        now.st_ino == remove_slot.inode) {
+        unlink(remove_slot.path);
+    }
+}
+
 void SetDisposition(int signal_number, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
@@ -102,6 +121,7 @@ void SetDisposition(int signal_number, void (*handler)(int)) {
 void OnEndingSignal(int signal_number) {
     int saved = errno;
     RestoreTerminalsNow();
+    RemoveFileNow();
     SetDisposition(signal_number, SIG_DFL);
     raise(signal_number);
     errno = saved;
@@ -212,4 +232,22 @@ void ForgetRestoreOnSignal(int fd) {
     for (RestoreSlot& s : restore_slots) {
         if (s.used != 0 && s.fd == fd) s.used = 0;
     }
+}
+
+void KeepRemoveOnSignal(std::string_view path, dev_t device, ino_t inode) {
+    remove_slot.used = 0;
+    if (path.empty() || path.size() > kRemovePathMax || path.find('\0') != std::string_view::npos) {
+        return;
+    }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(remove_slot.path, path.data(), path.size());
+    remove_slot.path[path.size()] = '\0';
+    remove_slot.device = device;
+    remove_slot.inode = inode;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    remove_slot.used = 1;
+}
+
+void ForgetRemoveOnSignal() {
+    remove_slot.used = 0;
 }

@@ -7,12 +7,13 @@
 // - SIGTSTP gives the sysop's terminal back and stops the program; SIGCONT, after any
 //   stop, takes the terminal again and draws the whole picture anew;
 // - every other signal whose default action ends the program first puts back what was
-//   kept with KeepRestoreOnSignal (the terminals' modes, flags and colours), then ends the
-//   program as that signal would.
+//   kept with KeepRestoreOnSignal (the terminals' modes, flags and colours) and removes the
+//   file named with KeepRemoveOnSignal, then ends the program as that signal would.
 // A signal that was ignored or handled by someone else when the program started (a
 // parent's SIG_IGN, a sanitizer's handler) is left as it was.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <string_view>
@@ -43,3 +44,10 @@ struct RestoreOnSignal {
 // Keeps (or replaces) the entry for restore.fd; room for four descriptors.
 void KeepRestoreOnSignal(const RestoreOnSignal& restore);
 void ForgetRestoreOnSignal(int fd);
+
+// A file that a signal ending the program removes (a socket the program made, which would
+// otherwise stay behind), as long as it is still the file given by device and inode. One
+// at a time; a path longer than kRemovePathMax bytes is not kept.
+constexpr std::size_t kRemovePathMax = 255;
+void KeepRemoveOnSignal(std::string_view path, dev_t device, ino_t inode);
+void ForgetRemoveOnSignal();

@@ -19,6 +19,7 @@
 
 #include "platform/pc/clock.h"
 #include "platform/pc/exit_chain.h"
+#include "platform/pc/signals.h"
 #include "platform/terminal/console_backend.h"
 #include "platform/terminal/monitor_protocol.h"
 
@@ -180,6 +181,10 @@ bool MonitorServer::Listen(const std::string& path, std::string& why) {
     struct stat made {};
     socket_id_ = lstat(path.c_str(), &made) == 0 ? std::pair(made.st_dev, made.st_ino)
                                                  : std::pair(dev_t{}, ino_t{});
+    // A signal that ends the door without its exit procedures removes the socket too.
+    if (socket_id_ != std::pair(dev_t{}, ino_t{})) {
+        KeepRemoveOnSignal(path, socket_id_.first, socket_id_.second);
+    }
     SetWakeFd(WakeSource::Monitor, epoll_fd_);
     return true;
 }
@@ -221,6 +226,7 @@ bool MonitorServer::ClearStale(const std::string& path, const sockaddr_un& addre
 
 void MonitorServer::Close(bool door_ended) {
     if (listen_fd_ < 0) return;
+    ForgetRemoveOnSignal();
     // Only our own socket: one that replaced it (its path freed by hand) belongs to another.
     struct stat now {};
     if (lstat(path_.c_str(), &now) == 0 && std::pair(now.st_dev, now.st_ino) == socket_id_) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
 #include "platform/pc/exit_chain.h"
+#include "platform/pc/signals.h"
 #include "platform/terminal/monitor_protocol.h"
 #include "support/fakes.h"
 #include "tests/platform/recording_backend.h"
@@ -288,6 +290,34 @@ TEST_F(MonitorServerTest, TheEndRemovesOnlyItsOwnSocket) {
     GetConsoleBackend().Restore();
     EXPECT_TRUE(std::filesystem::exists(path_));
     close(other);
+}
+
+// A signal that ends the door without its exit procedures (a fault, SIGQUIT, SIGUSR1)
+// still removes the socket, but only while it is the door's own.
+TEST_F(MonitorServerTest, ASignalThatEndsTheDoorRemovesItsSocketToo) {
+    EXPECT_EXIT(
+        {
+            InstallSignalHandlers();
+            MonitorStart(2);
+            raise(SIGUSR1);
+        },
+        testing::KilledBySignal(SIGUSR1), "");
+    EXPECT_FALSE(std::filesystem::exists(path_));
+
+    EXPECT_EXIT(
+        {
+            InstallSignalHandlers();
+            MonitorStart(2);
+            unlink(path_.c_str());
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, path_.c_str());
+            const int other = socket(AF_UNIX, SOCK_STREAM, 0);
+            bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            raise(SIGQUIT);
+        },
+        testing::KilledBySignal(SIGQUIT), "");
+    EXPECT_TRUE(std::filesystem::exists(path_));
 }
 
 // A socket left by a door that died is replaced; a live one, or anything else, is left
