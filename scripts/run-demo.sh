@@ -9,7 +9,9 @@ usage() {
   cat <<'TEXT'
 Usage: scripts/run-demo.sh [quorbel switches]   the demo, locally: Enter at the name prompt, then I, O or Q
        scripts/run-demo.sh --door32 [PORT]      the demo as a DOOR32.SYS door: call it with
-                                                 "telnet 127.0.0.1 PORT" (default 2323) from another terminal
+                                                 "telnet 127.0.0.1 PORT" (default 2323) from another terminal;
+                                                 FOSSIL_COM1=fd:3,telnet,utf8 in front serves a telnet in a
+                                                 UTF-8 terminal, DOOR_MONITOR=/tmp/node%N.sock a monitor
 TEXT
 }
 
@@ -28,9 +30,15 @@ if [ "${1:-}" = "--door32" ]; then
   mkdir -p "$work"
   cp demo/*.his demo/door32.sys "$work/"
   sed '3s/.*/DOOR32.SYS/' demo/quorbel.cfg > "$work/quorbel.cfg"
+  # systemd-socket-activate hands the door no environment of its own: pass on the
+  # terminal's and the door's variables that are set (TERM, the locale, DOOR_*, FOSSIL_*).
+  pass=()
+  while IFS= read -r name; do
+    pass+=(-E "$name")
+  done < <(compgen -e | grep -E '^(TERM|COLORTERM|LANG|LC_[A-Z]+|DOOR_[A-Z0-9_]+|FOSSIL_COM[0-9]+)$' || true)
   echo "Waiting for callers: telnet 127.0.0.1 $port (Ctrl-C ends)"
   cd "$work"
-  exec systemd-socket-activate --listen="127.0.0.1:$port" --accept ../quorbel
+  exec systemd-socket-activate --listen="127.0.0.1:$port" --accept "${pass[@]}" ../quorbel
 fi
 
 cd demo
