@@ -19,6 +19,7 @@
 
 #include "platform/line/line_port.h"
 #include "platform/line/serial_device.h"
+#include "platform/terminal/console_backend.h"
 
 namespace {
 
@@ -133,6 +134,20 @@ std::string DescriptorProblem(int fd, const std::string& label) {
         return label + " is not a terminal, socket or FIFO";
     }
     return {};
+}
+
+// A line handed over on the very terminal the sysop's screen was opened on (a drop file
+// naming standard input, a device path that is the sysop's terminal) belongs to the
+// caller: the sysop's screen goes back to memory, so that it is never drawn on the
+// caller's terminal nor the caller's keys read as the sysop's.
+void LeaveTheCallersTerminal(const LineTarget& target) {
+    ConsoleBackend& console = GetConsoleBackend();
+    for (const FileId& id : IdsOfTarget(target)) {
+        if (!console.UsesFile(id.dev, id.ino)) continue;
+        console.Restore();
+        SetConsoleBackend(nullptr);
+        return;
+    }
 }
 
 // What keeps a configured line from being opened, before anything is opened; empty when
@@ -251,6 +266,7 @@ class LinuxFossil : public FossilDriver {
             ConfiguredLine configured = LineOfPort(port);
             init_problems[port] = LineProblem(port, configured);
             if (!init_problems[port].empty()) return;
+            LeaveTheCallersTerminal(*configured.target);
             errno = 0;
             if (!line.Open(*configured.target, TimesFromEnvironment())) {
                 init_problems[port] = OpenProblem(configured, errno);

@@ -1,6 +1,8 @@
 // Where the emulated screen and keyboard really are: the sysop's terminal, or memory only.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 
 #include "platform/pc/keyboard.h"
@@ -20,6 +22,8 @@ class ConsoleBackend {
     // False when the picture reaches nobody (memory only): messages shown on it are then
     // also written for whoever started the program.
     virtual bool ShowsScreen() const { return true; }
+    // True when the file (device and inode) is the terminal it draws on or reads keys from.
+    virtual bool UsesFile(dev_t /*device*/, ino_t /*inode*/) const { return false; }
     virtual void Bell() {}
     virtual void Tone(unsigned /*hz*/) {}
     virtual void ToneOff() {}

@@ -94,6 +94,9 @@ class MonitorServer final : public ConsoleBackend {
         return inner_->HasKeyboard() || !peers_.empty() || !keys_.Empty();
     }
     bool ShowsScreen() const override { return inner_->ShowsScreen() || !peers_.empty(); }
+    bool UsesFile(dev_t device, ino_t inode) const override {
+        return inner_->UsesFile(device, inode);
+    }
     void Bell() override {
         inner_->Bell();
         RingMonitors();

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -95,6 +96,7 @@ class TerminalBackend final : public ConsoleBackend {
     void PollKeys(KeyBuffer& keys) override;
     int InputFd() const override { return active_ ? epoll_fd_ : -1; }
     bool HasKeyboard() const override { return active_; }
+    bool UsesFile(dev_t device, ino_t inode) const override;
     void Bell() override { Write("\a"); }
     // A terminal has no speaker: a tone starts with a bell, the pauses stay the caller's.
     void Tone(unsigned /*hz*/) override { Bell(); }
@@ -438,6 +440,18 @@ void TerminalBackend::Restore() {
     active_ = false;
     suspended_ = false;
     Release();
+}
+
+bool TerminalBackend::UsesFile(dev_t device, ino_t inode) const {
+    if (!active_) return false;
+    for (const int fd : {in_fd_, out_fd_}) {
+        struct stat status {};
+        if (fd >= 0 && fstat(fd, &status) == 0 && status.st_dev == device &&
+            status.st_ino == inode) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void TerminalBackend::Suspend() {

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
 #include "platform/pc/signals.h"
+#include "platform/terminal/console_backend.h"
 #include "platform/terminal/cp437.h"
 
 namespace {
@@ -785,6 +787,36 @@ TEST_F(FossilDriverTest, APortLineNamedFromOutside) {
     EXPECT_EQ(FossilInitFailure(), "descriptor 9999 from door32.sys is not open");
     EXPECT_TRUE(Open("fd:" + std::to_string(near.fd)));  // the environment wins
     ClearFossilPortLines();
+}
+
+// The sysop's screen, drawn on the terminal that turns out to be the caller's line, goes
+// back to memory before the line opens: the picture and the keys stay apart.
+TEST_F(FossilDriverTest, ALineOnTheSysopsTerminalTakesTheScreenBackToMemory) {
+    class SysopsTerminal final : public ConsoleBackend {
+      public:
+        explicit SysopsTerminal(int fd) { fstat(fd, &status); }
+        void Present(const ScreenState&) override {}
+        void PollKeys(KeyBuffer&) override {}
+        bool UsesFile(dev_t device, ino_t inode) const override {
+            return device == status.st_dev && inode == status.st_ino;
+        }
+        void Restore() override { ++restores; }
+        struct stat status {};
+        int restores = 0;
+    };
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    OwnedFd far(sv[0]), near(sv[1]), other(dup(far.fd));
+    for (const bool same : {false, true}) {
+        SCOPED_TRACE(same);
+        SysopsTerminal sysops(same ? near.fd : other.fd);
+        SetConsoleBackend(&sysops);
+        ASSERT_TRUE(Open("fd:" + std::to_string(near.fd)));
+        EXPECT_EQ(&GetConsoleBackend() == &sysops, !same);
+        EXPECT_EQ(sysops.restores, same ? 1 : 0);
+        FossilDeinit();
+        SetConsoleBackend(nullptr);
+    }
 }
 
 }  // namespace
