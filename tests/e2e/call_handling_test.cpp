@@ -2,14 +2,13 @@
 // caller hanging up, the inactivity limit on a fast clock, and what the caller receives
 // last.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -19,6 +18,7 @@ namespace {
 using e2e::DoorProcess;
 using e2e::DosLines;
 using e2e::LaunchOptions;
+using e2e::LineCaller;
 
 constexpr int kTimeoutMs = 10000;
 constexpr const char* kHungUp = "User Hung up!  Returning to BBS!";
@@ -30,63 +30,6 @@ constexpr const char* kAltH =
     "\x1B"
     "h";
 constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-
-// The other end of the caller's line.
-class Caller {
-  public:
-    explicit Caller(int fd) : fd_(fd) {}
-    ~Caller() { Close(); }
-    Caller(const Caller&) = delete;
-    Caller& operator=(const Caller&) = delete;
-
-    void Type(const std::string& bytes) {
-        ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    void Close() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-    }
-
-    // Reads, pumping the door's terminal meanwhile, until text has arrived, the line is
-    // closed or the time is up. True when the text is there.
-    bool WaitFor(DoorProcess& door, const std::string& text, int timeout_ms) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (received_.find(text) == std::string::npos) {
-            if (!ReadSome(door, 20) && closed_) return false;
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-        }
-        return true;
-    }
-    // Reads until the door closes the line or the time is up.
-    void ReadToEnd(DoorProcess& door, int timeout_ms) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (!closed_ && std::chrono::steady_clock::now() < deadline) ReadSome(door, 20);
-    }
-    const std::string& Received() const { return received_; }
-    bool Closed() const { return closed_; }
-
-  private:
-    bool ReadSome(DoorProcess& door, int wait_ms) {
-        pollfd pfd{fd_, POLLIN, 0};
-        bool got = false;
-        if (!closed_ && poll(&pfd, 1, wait_ms) > 0) {
-            char buffer[4096];
-            ssize_t n = read(fd_, buffer, sizeof buffer);
-            if (n <= 0) {
-                closed_ = true;
-            } else {
-                received_.append(buffer, static_cast<std::size_t>(n));
-                got = true;
-            }
-        }
-        door.Pump(0);
-        return got;
-    }
-
-    int fd_;
-    std::string received_;
-    bool closed_ = false;
-};
 
 // A door run for caller John Public on COM1 (a socket pair), ANSI, 45 minutes, node 1.
 class CallHandling : public ::testing::Test {
@@ -101,16 +44,14 @@ class CallHandling : public ::testing::Test {
 
     // Starts the door and waits until the caller sees the menu.
     void Start(std::vector<std::pair<std::string, std::string>> env = {}) {
-        int sv[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-        caller_ = std::make_unique<Caller>(sv[0]);
         LaunchOptions options;
         options.working_dir = dir_.Path();
-        options.fds = {{sv[1], 3}};
         options.env = std::move(env);
-        options.env.push_back({"FOSSIL_COM1", "fd:3"});
+        caller_.HandTo(options);
+        options.env.push_back({"FOSSIL_COM1", caller_.Target()});
         door_ = std::make_unique<DoorProcess>(options);
-        close(sv[1]);
+        caller_.CloseDoorEnd();
+        caller_.SetDoor(door_.get());
         ASSERT_TRUE(door_->WaitForText(DoorProcess::kAnyRow, kMenuPrompt, kTimeoutMs))
             << door_->ScreenText();
     }
@@ -127,31 +68,31 @@ class CallHandling : public ::testing::Test {
 
     std::string minutes_ = "45";
     e2e::TempDir dir_;
-    std::unique_ptr<Caller> caller_;
+    LineCaller caller_;
     std::unique_ptr<DoorProcess> door_;
 };
 
 TEST_F(CallHandling, AltCOpensTheChatBothWaysAndTheCallersEscapeEndsIt) {
     Start();
     door_->SendKeys(kAltC);
-    ASSERT_TRUE(caller_->WaitFor(*door_, "You are now in CHAT, ALT-C quits", kTimeoutMs))
+    ASSERT_TRUE(caller_.WaitFor("You are now in CHAT, ALT-C quits", kTimeoutMs))
         << door_->ScreenText();
     EXPECT_TRUE(SysopSees("[You are now in CHAT, ALT-C quits]")) << door_->ScreenText();
 
-    caller_->Type("hello");
+    caller_.Type("hello");
     EXPECT_TRUE(SysopSees("hello")) << door_->ScreenText();
     door_->SendKeys(" there");
-    EXPECT_TRUE(caller_->WaitFor(*door_, " there", kTimeoutMs));
+    EXPECT_TRUE(caller_.WaitFor(" there", kTimeoutMs));
 
-    caller_->Type("\x1B");
-    EXPECT_TRUE(caller_->WaitFor(*door_, "Chat with ya later..", kTimeoutMs));
+    caller_.Type("\x1B");
+    EXPECT_TRUE(caller_.WaitFor("Chat with ya later..", kTimeoutMs));
     EXPECT_TRUE(SysopSees("Chat with ya later..")) << door_->ScreenText();
 
     // The menu's key wait goes on: Q ends the call normally.
-    caller_->Type("q");
+    caller_.Type("q");
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0) << door_->ScreenText();
-    caller_->ReadToEnd(*door_, kTimeoutMs);
-    const std::string& received = caller_->Received();
+    caller_.ReadToEnd(kTimeoutMs);
+    const std::string& received = caller_.Received();
     ASSERT_GE(received.size(), 4u);
     EXPECT_EQ(received.substr(received.size() - 4), "\x1B[0m") << "the reset comes last";
     ExpectTerminalGivenBack();
@@ -160,17 +101,17 @@ TEST_F(CallHandling, AltCOpensTheChatBothWaysAndTheCallersEscapeEndsIt) {
 TEST_F(CallHandling, AltCAtTheKeyboardAlsoEndsTheChat) {
     Start();
     door_->SendKeys(kAltC);
-    ASSERT_TRUE(caller_->WaitFor(*door_, "You are now in CHAT", kTimeoutMs));
+    ASSERT_TRUE(caller_.WaitFor("You are now in CHAT", kTimeoutMs));
     door_->SendKeys(kAltC);
-    EXPECT_TRUE(caller_->WaitFor(*door_, "Chat with ya later..", kTimeoutMs));
-    caller_->Type("q");
+    EXPECT_TRUE(caller_.WaitFor("Chat with ya later..", kTimeoutMs));
+    caller_.Type("q");
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
 }
 
 TEST_F(CallHandling, ACallerWhoHangsUpAtTheMenuEndsTheCallAtOnce) {
     Start();
     const auto start = std::chrono::steady_clock::now();
-    caller_->Close();
+    caller_.Close();
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_TRUE(SysopSees(kHungUp, 0)) << door_->ScreenText();
@@ -180,8 +121,8 @@ TEST_F(CallHandling, ACallerWhoHangsUpAtTheMenuEndsTheCallAtOnce) {
 TEST_F(CallHandling, ACallerWhoHangsUpDuringTheChatEndsTheCall) {
     Start();
     door_->SendKeys(kAltC);
-    ASSERT_TRUE(caller_->WaitFor(*door_, "You are now in CHAT", kTimeoutMs));
-    caller_->Close();
+    ASSERT_TRUE(caller_.WaitFor("You are now in CHAT", kTimeoutMs));
+    caller_.Close();
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
     EXPECT_TRUE(SysopSees(kHungUp, 0)) << door_->ScreenText();
     ExpectTerminalGivenBack();
@@ -192,9 +133,9 @@ TEST_F(CallHandling, AltHHangsTheCallerUp) {
     door_->SendKeys(kAltH);
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
     EXPECT_TRUE(SysopSees(kHungUp, 0)) << door_->ScreenText();
-    caller_->ReadToEnd(*door_, kTimeoutMs);
-    EXPECT_TRUE(caller_->Closed()) << "the line is dropped";
-    EXPECT_EQ(caller_->Received().find(kHungUp), std::string::npos) << "for the sysop only";
+    caller_.ReadToEnd(kTimeoutMs);
+    EXPECT_TRUE(caller_.Closed()) << "the line is dropped";
+    EXPECT_EQ(caller_.Received().find(kHungUp), std::string::npos) << "for the sysop only";
     ExpectTerminalGivenBack();
 }
 
@@ -210,7 +151,7 @@ TEST_F(CallHandling, NobodyTypingEndsTheCallWithTheInactivityMessageOnBothSides)
            {"FAKETIME", "+0 x100"},
            {"FAKETIME_NO_CACHE", "1"},
            {"ASAN_OPTIONS", asan_options}});
-    EXPECT_TRUE(caller_->WaitFor(*door_, "No activity in ", kTimeoutMs));
+    EXPECT_TRUE(caller_.WaitFor("No activity in ", kTimeoutMs));
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0) << door_->ScreenText();
     EXPECT_TRUE(SysopSees("No activity in 5 minutes - quitting!", 0)) << door_->ScreenText();
     ExpectTerminalGivenBack();

@@ -1,12 +1,16 @@
 // End-to-end harness: the program on a pseudo-terminal, the screen through libvterm.
 #include "tests/e2e/harness.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -454,6 +458,132 @@ termios DoorProcess::TermiosNow() const {
     termios now{};
     tcgetattr(slave_, &now);
     return now;
+}
+
+LineCaller::LineCaller(Kind kind) {
+    if (kind == Kind::SocketPair) {
+        int sv[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+            throw std::runtime_error("socketpair failed");
+        }
+        fd_ = sv[0];
+        door_end_ = sv[1];
+        return;
+    }
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(listener_, 1) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        if (listener_ >= 0) close(listener_);
+        throw std::runtime_error("no listener on 127.0.0.1");
+    }
+    port_ = ntohs(address.sin_port);
+}
+
+LineCaller::LineCaller(int fd) : fd_(fd) {}
+
+LineCaller::~LineCaller() {
+    for (int fd : {fd_, door_end_, listener_}) {
+        if (fd >= 0) close(fd);
+    }
+}
+
+void LineCaller::HandTo(LaunchOptions& options, int number) {
+    options.fds.push_back({door_end_, number});
+    number_ = number;
+}
+
+std::string LineCaller::Target() const {
+    if (number_ >= 0) return "fd:" + std::to_string(number_);
+    return "tcp:127.0.0.1:" + std::to_string(port_);
+}
+
+void LineCaller::CloseDoorEnd() {
+    if (door_end_ >= 0) close(door_end_);
+    door_end_ = -1;
+}
+
+bool LineCaller::Accept(int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    pollfd p{listener_, POLLIN, 0};
+    while (poll(&p, 1, std::min(MsLeft(deadline), kPumpSliceMs)) == 0) {
+        if (door_ != nullptr) door_->Pump(0);
+        if (MsLeft(deadline) == 0) return false;
+    }
+    fd_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener_);
+    listener_ = -1;
+    return fd_ >= 0;
+}
+
+void LineCaller::Type(std::string_view bytes) {
+    ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()))
+        << "the caller's keys did not all go out";
+}
+
+void LineCaller::Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    closed_ = true;
+}
+
+// Reads what arrives within wait_ms, then what the door's terminal holds. True when the
+// line brought bytes.
+bool LineCaller::ReadSome(int wait_ms) {
+    bool got = false;
+    pollfd p{closed_ ? -1 : fd_, POLLIN, 0};
+    if (poll(&p, 1, wait_ms) > 0) {
+        char buffer[65536];
+        const ssize_t count = read(fd_, buffer, sizeof buffer);
+        if (count <= 0) {
+            closed_ = true;
+        } else {
+            received_.append(buffer, static_cast<size_t>(count));
+            got = true;
+        }
+    }
+    if (door_ != nullptr) door_->Pump(0);
+    return got;
+}
+
+bool LineCaller::WaitUntil(const std::function<bool()>& done, int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (done()) return true;
+        if (closed_ || MsLeft(deadline) == 0) return false;
+        ReadSome(std::min(MsLeft(deadline), kPumpSliceMs));
+    }
+}
+
+bool LineCaller::WaitFor(std::string_view text, int timeout_ms, int count) {
+    return WaitUntil([&] { return Count(text) >= count; }, timeout_ms);
+}
+
+const std::string& LineCaller::ReadAtLeast(std::size_t count, int timeout_ms) {
+    WaitUntil([&] { return received_.size() >= count; }, timeout_ms);
+    return received_;
+}
+
+void LineCaller::ReadToEnd(int timeout_ms) {
+    WaitUntil([] { return false; }, timeout_ms);
+}
+
+void LineCaller::Drain() {
+    while (!closed_ && ReadSome(0)) {
+    }
+}
+
+int LineCaller::Count(std::string_view text) const {
+    int count = 0;
+    for (auto at = received_.find(text); at != std::string::npos;
+         at = received_.find(text, at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 TempDir::TempDir() {

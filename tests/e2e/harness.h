@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -154,6 +155,72 @@ class DoorProcess {
     bool cursor_visible_ = true;
     bool paused_ = false;
     int bells_ = 0;
+};
+
+// The caller's end of the line: a stream socket the test types the caller's keys into and
+// reads the door's bytes from, either one end of a socket pair whose other end the program
+// inherits, or the connection the door makes to a TCP listener on 127.0.0.1. While it waits
+// it reads the door's terminal too (SetDoor), so that a door writing to both is never held
+// up by the test. Every wait has a deadline and ends early when the line is closed.
+class LineCaller {
+  public:
+    enum class Kind {
+        SocketPair,  // the program gets the door's end through HandTo
+        Tcp,         // the door connects to Target(); Accept takes the call
+    };
+    explicit LineCaller(Kind kind = Kind::SocketPair);
+    // A line that is already there (say a pty's master side), closed with the caller.
+    explicit LineCaller(int fd);
+    ~LineCaller();
+    LineCaller(const LineCaller&) = delete;
+    LineCaller& operator=(const LineCaller&) = delete;
+
+    // Socket pair: the program inherits the door's end as descriptor number.
+    void HandTo(LaunchOptions& options, int number = 3);
+    // The line as FOSSIL_COMn names it: "fd:N" once handed over, else "tcp:127.0.0.1:PORT".
+    std::string Target() const;
+    // Socket pair: the test's own copy of the door's end (-1 once closed). Close it once the
+    // program has started, unless the test plays the BBS that keeps its copy: the caller
+    // sees the line close only when no copy is left.
+    int DoorEnd() const { return door_end_; }
+    void CloseDoorEnd();
+    // TCP: waits for the door's connection and takes it. True when it came.
+    bool Accept(int timeout_ms);
+    // The door whose terminal is read while the caller waits; nullptr (the default): none,
+    // as for a door with no terminal of its own.
+    void SetDoor(DoorProcess* door) { door_ = door; }
+
+    // Keys the caller types, as raw bytes.
+    void Type(std::string_view bytes);
+    // The caller hangs up.
+    void Close();
+
+    // Reads until done() holds (asked before every read), the line is closed or the time
+    // is up. True when done() held.
+    bool WaitUntil(const std::function<bool()>& done, int timeout_ms);
+    // Until text has arrived count times in all.
+    bool WaitFor(std::string_view text, int timeout_ms, int count = 1);
+    // Until at least count bytes have arrived in all; what has.
+    const std::string& ReadAtLeast(std::size_t count, int timeout_ms);
+    // Until the door closes the line.
+    void ReadToEnd(int timeout_ms);
+    // Reads what is waiting now, without waiting for more.
+    void Drain();
+
+    // How often text stands in what has arrived (overlaps counted).
+    int Count(std::string_view text) const;
+    const std::string& Received() const { return received_; }
+    // The line is closed: by the door (the read ended) or by the caller (Close).
+    bool Closed() const { return closed_; }
+
+  private:
+    bool ReadSome(int wait_ms);
+
+    int fd_ = -1, door_end_ = -1, listener_ = -1;
+    int port_ = 0, number_ = -1;
+    DoorProcess* door_ = nullptr;
+    std::string received_;
+    bool closed_ = false;
 };
 
 // A temporary directory, removed with everything in it at the end of the test.

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +28,7 @@ namespace {
 using e2e::DoorProcess;
 using e2e::DosLines;
 using e2e::LaunchOptions;
+using e2e::LineCaller;
 
 // Generous deadlines: the goals (a second, a tenth of a second) are the notes' business.
 constexpr int kTimeoutMs = 10000;
@@ -42,49 +42,6 @@ constexpr const char* kClosing = "Closing door.....";
 constexpr int kBreakExit = 255;
 constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
-// The other end of the caller's line.
-class Caller {
-  public:
-    explicit Caller(int fd) : fd_(fd) {}
-    ~Caller() { close(fd_); }
-    Caller(const Caller&) = delete;
-    Caller& operator=(const Caller&) = delete;
-
-    void Type(const std::string& bytes) {
-        ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    // Reads, pumping the door's terminal meanwhile, until text has arrived count times in
-    // all, the line is closed or the time is up. True when it has.
-    bool WaitFor(DoorProcess& door, const std::string& text, int count, int timeout_ms) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (Count(text) < count) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 20) > 0) {
-                char buffer[4096];
-                const ssize_t n = read(fd_, buffer, sizeof buffer);
-                if (n <= 0) return false;
-                received_.append(buffer, static_cast<size_t>(n));
-            }
-            door.Pump(0);
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-        }
-        return true;
-    }
-    int Count(const std::string& text) const {
-        int count = 0;
-        for (size_t at = received_.find(text); at != std::string::npos;
-             at = received_.find(text, at + 1)) {
-            ++count;
-        }
-        return count;
-    }
-
-  private:
-    int fd_;
-    std::string received_;
-};
-
 // A remote call: John Public on COM1 (a socket pair), ANSI, 45 minutes; an inbound history
 // of many blank records. The sysop's screen is the test's terminal.
 class HostileCall : public ::testing::Test {
@@ -97,25 +54,21 @@ class HostileCall : public ::testing::Test {
                              "John", "Public", "SPRINGFIELD", "1", "110", "45", "-1"}));
         dir_.Write("inbound.his", std::string(102 * 400, '\0'));
     }
-    void TearDown() override {
-        if (door_end_ >= 0) close(door_end_);
-    }
-
     // Starts the door and waits until the sysop's screen shows the menu. The door's end
-    // of the line holds at most send_buffer bytes (0: the system's default).
+    // of the line holds at most send_buffer bytes (0: the system's default); the test
+    // keeps its own copy of that end.
     void Start(LaunchOptions options = {}, int send_buffer = 0) {
-        int sv[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        caller_ = std::make_unique<LineCaller>();
         if (send_buffer > 0) {
-            ASSERT_EQ(setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer),
+            ASSERT_EQ(setsockopt(caller_->DoorEnd(), SOL_SOCKET, SO_SNDBUF, &send_buffer,
+                                 sizeof send_buffer),
                       0);
         }
-        caller_ = std::make_unique<Caller>(sv[0]);
-        door_end_ = sv[1];
         options.working_dir = dir_.Path();
-        options.fds = {{sv[1], 3}};
-        options.env.push_back({"FOSSIL_COM1", "fd:3"});
+        caller_->HandTo(options);
+        options.env.push_back({"FOSSIL_COM1", caller_->Target()});
         door_ = std::make_unique<DoorProcess>(options);
+        caller_->SetDoor(door_.get());
         ASSERT_TRUE(door_->WaitForText(DoorProcess::kAnyRow, kMenuPrompt, kTimeoutMs))
             << door_->ScreenText();
     }
@@ -126,16 +79,16 @@ class HostileCall : public ::testing::Test {
             const int pages = caller_->Count(kCallerPage);
             const int menus = caller_->Count(kCallerMenu);
             caller_->Type("i");
-            ASSERT_TRUE(caller_->WaitFor(*door_, kCallerPage, pages + 1, kTimeoutMs));
+            ASSERT_TRUE(caller_->WaitFor(kCallerPage, kTimeoutMs, pages + 1));
             caller_->Type("q");
-            ASSERT_TRUE(caller_->WaitFor(*door_, kCallerMenu, menus + 1, kTimeoutMs));
+            ASSERT_TRUE(caller_->WaitFor(kCallerMenu, kTimeoutMs, menus + 1));
         }
     }
 
     // The line has no room left: the door's end of the socket takes nothing more (a byte
     // that finds room goes to the caller, who does not read anyway).
     bool LineFull() const {
-        return send(door_end_, "", 1, MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno == EAGAIN;
+        return send(caller_->DoorEnd(), "", 1, MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno == EAGAIN;
     }
 
     void ExpectTerminalGivenBack() {
@@ -144,9 +97,8 @@ class HostileCall : public ::testing::Test {
     }
 
     e2e::TempDir dir_;
-    std::unique_ptr<Caller> caller_;
+    std::unique_ptr<LineCaller> caller_;
     std::unique_ptr<DoorProcess> door_;
-    int door_end_ = -1;
 };
 
 // The sysop's terminal (standard output) stops reading: the caller goes on browsing,
@@ -253,13 +205,11 @@ TEST_F(HostileCall, AClockStepChangesNoLimit) {
 
         std::ofstream(clock_file) << step.after << "\n";
         caller_->Type("x");  // any other key: the menu again, after a look at the clock
-        ASSERT_TRUE(caller_->WaitFor(*door_, kCallerMenu, 2, kTimeoutMs)) << door_->ScreenText();
+        ASSERT_TRUE(caller_->WaitFor(kCallerMenu, kTimeoutMs, 2)) << door_->ScreenText();
         EXPECT_TRUE(door_->WaitForText(25, "45 mins", kTimeoutMs)) << door_->ScreenText();
         caller_->Type("q");
         EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0) << door_->ScreenText();
         EXPECT_TRUE(door_->WaitForText(DoorProcess::kAnyRow, kClosing, 0)) << door_->ScreenText();
-        close(door_end_);
-        door_end_ = -1;
     }
 }
 

@@ -2,8 +2,6 @@
 // terminal that changes size, and one that goes away in a local session or a call.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -78,23 +76,21 @@ TEST(LocalTerminalOfARemoteCall, GoneTheDoorGoesOnInMemory) {
     dir.Write("DORINFO1.DEF",
               e2e::DosLines({"TEST BBS", "SAM", "SYSOP", "COM1", "19200 BAUD,N,8,1", "0", "John",
                              "Public", "SPRINGFIELD", "1", "110", "45", "-1"}));
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    e2e::LineCaller caller;
     LaunchOptions options;
     options.working_dir = dir.Path();
-    options.fds = {{sv[1], 3}};
-    options.env = {{"FOSSIL_COM1", "fd:3"}};
+    caller.HandTo(options);
+    options.env = {{"FOSSIL_COM1", caller.Target()}};
     DoorProcess door(options);
-    close(sv[1]);
+    caller.CloseDoorEnd();
     ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "Make your selection please:", kTimeoutMs))
         << door.ScreenText();
     door.HangUp();
     const long before = CpuTicks(door.Pid());
     EXPECT_FALSE(door.WaitForExit(1000).has_value()) << "the door keeps running";
     EXPECT_LT(CpuTicks(door.Pid()) - before, 50) << "the door waits without spinning";
-    ASSERT_EQ(write(sv[0], "q", 1), 1);  // the caller quits as usual
+    caller.Type("q");  // the caller quits as usual
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
-    close(sv[0]);
 }
 
 // Keys typed at the terminal, decoded: plain and UTF-8 characters are echoed by the

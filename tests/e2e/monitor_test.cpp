@@ -1,15 +1,11 @@
 // The sysop's monitor on a headless door: a caller on TCP, the door with no terminal of
 // its own and DOOR_MONITOR set, quorbel-monitor on a pseudo-terminal read through libvterm.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -23,6 +19,7 @@ namespace {
 using e2e::DoorProcess;
 using e2e::DosLines;
 using e2e::LaunchOptions;
+using e2e::LineCaller;
 
 constexpr int kTimeoutMs = 10000;
 constexpr const char* kMenuPrompt = "Make your selection please:";
@@ -37,64 +34,6 @@ constexpr const char* kDetach = "\x1D";  // Ctrl-]
 std::string MonitorBinary() {
     return e2e::QuorbelBinary() + "-monitor";
 }
-
-// The caller, at the far end of the door's TCP connection.
-class TcpCaller {
-  public:
-    TcpCaller() {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 1);
-        socklen_t size = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-    }
-    ~TcpCaller() {
-        for (int fd : {listener_, fd_}) {
-            if (fd >= 0) close(fd);
-        }
-    }
-    std::string Target() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
-    bool Accept(int timeout_ms) {
-        pollfd p{listener_, POLLIN, 0};
-        if (poll(&p, 1, timeout_ms) <= 0) return false;
-        fd_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        return fd_ >= 0;
-    }
-    void Type(const std::string& bytes) {
-        ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    // Reads until text has arrived `count` times in all, the line closes or time is up.
-    bool WaitFor(const std::string& text, int timeout_ms, int count = 1) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (Count(text) < count) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            char bytes[65536];
-            const ssize_t n = read(fd_, bytes, sizeof bytes);
-            if (n <= 0) return Count(text) >= count;
-            received_.append(bytes, static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-    int Count(const std::string& text) const {
-        int count = 0;
-        for (auto at = received_.find(text); at != std::string::npos;
-             at = received_.find(text, at + 1)) {
-            ++count;
-        }
-        return count;
-    }
-
-  private:
-    int listener_ = -1, fd_ = -1, port_ = 0;
-    std::string received_;
-};
 
 // The terminal's first rows as one text, long lines joined again.
 std::string FirstLines(DoorProcess& process) {
@@ -156,7 +95,8 @@ class Monitor : public ::testing::Test {
 
     e2e::TempDir dir_;
     std::string socket_;
-    TcpCaller caller_;
+    // The caller, at the far end of the door's TCP connection.
+    LineCaller caller_{LineCaller::Kind::Tcp};
     std::unique_ptr<DoorProcess> door_;
 };
 

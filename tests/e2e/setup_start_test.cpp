@@ -1,13 +1,7 @@
 // The real program's start as a door: the local log-in at the sysop's terminal, a remote
 // call from a drop file over a socket, and the ways the start can end the program.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +14,7 @@ using e2e::Colours;
 using e2e::DoorProcess;
 using e2e::DosLines;
 using e2e::LaunchOptions;
+using e2e::LineCaller;
 
 constexpr int kTimeoutMs = 10000;
 constexpr int kYellow = 14, kMagenta = 5, kLightRed = 12;
@@ -43,37 +38,6 @@ std::string DoorSys(const std::string& minutes) {
     lines[19] = "GR";
     return DosLines(lines);
 }
-
-// The other end of the caller's line: a stream socket the test reads from.
-class Caller {
-  public:
-    ~Caller() {
-        if (fd_ >= 0) close(fd_);
-    }
-    void Adopt(int fd) { fd_ = fd; }
-    int Fd() const { return fd_; }
-
-    // Reads what has arrived, pumping the door's terminal meanwhile, until at least
-    // count bytes are in or the time is up.
-    const std::string& ReadAtLeast(DoorProcess& door, std::size_t count, int timeout_ms) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (received_.size() < count && std::chrono::steady_clock::now() < deadline) {
-            pollfd pfd{fd_, POLLIN, 0};
-            if (poll(&pfd, 1, 20) > 0) {
-                char buffer[512];
-                ssize_t n = read(fd_, buffer, sizeof buffer);
-                if (n <= 0) break;
-                received_.append(buffer, static_cast<std::size_t>(n));
-            }
-            door.Pump(0);
-        }
-        return received_;
-    }
-
-  private:
-    int fd_ = -1;
-    std::string received_;
-};
 
 // Status line on row 25: " Node #n" at column 1, the name at column 12, the minutes at 73.
 void ExpectStatusLine(DoorProcess& door, const std::string& node, const std::string& name,
@@ -149,15 +113,11 @@ TEST_P(RemoteCall, FromDoorSysOverASocket) {
     dir.Write("quorbel.cfg", Config("DOOR.SYS"));
     std::filesystem::create_directories((std::filesystem::path(dir.Path()) / c.file).parent_path());
     dir.Write(c.file, DoorSys("45"));
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    Caller caller;
-    caller.Adopt(sv[0]);
-
+    LineCaller caller;
     LaunchOptions options;
     options.working_dir = dir.Path();
-    options.fds = {{sv[1], 3}};
-    options.env = {{"FOSSIL_COM1", "fd:3"}};
+    caller.HandTo(options);
+    options.env = {{"FOSSIL_COM1", caller.Target()}};
     std::string file = c.file;
     std::string subdir = file.substr(0, file.rfind('/') == std::string::npos ? 0 : file.rfind('/'));
     if (!subdir.empty() && c.drive) {
@@ -167,9 +127,10 @@ TEST_P(RemoteCall, FromDoorSysOverASocket) {
         options.args = {"/D" + dir.Path() + "/" + subdir};
     }
     DoorProcess door(options);
-    close(sv[1]);
+    caller.CloseDoorEnd();
+    caller.SetDoor(&door);
 
-    const std::string& received = caller.ReadAtLeast(door, kYellowOnBlack.size(), kTimeoutMs);
+    const std::string& received = caller.ReadAtLeast(kYellowOnBlack.size(), kTimeoutMs);
     EXPECT_EQ(received.substr(0, kYellowOnBlack.size()), kYellowOnBlack) << door.ScreenText();
     ExpectStatusLine(door, "1", "John Q Public", "45 mins");
 }
@@ -186,16 +147,7 @@ INSTANTIATE_TEST_SUITE_P(SetupStart, RemoteCall,
                          RemoteCaseName);
 
 TEST(SetupStart, RemoteCallFromDorinfoOverTcp) {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-
+    LineCaller caller(LineCaller::Kind::Tcp);
     e2e::TempDir dir;
     dir.Write("quorbel.cfg", Config("dorinfo.def"));
     dir.Write("DORINFO2.DEF",
@@ -204,18 +156,11 @@ TEST(SetupStart, RemoteCallFromDorinfoOverTcp) {
     LaunchOptions options;
     options.working_dir = dir.Path();
     options.args = {"/N2"};
-    options.env = {{"FOSSIL_COM1", "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port))}};
+    options.env = {{"FOSSIL_COM1", caller.Target()}};
     DoorProcess door(options);
-
-    pollfd pfd{listener, POLLIN, 0};
-    for (int waited = 0; waited < kTimeoutMs && poll(&pfd, 1, 20) == 0; waited += 20) {
-        door.Pump(0);
-    }
-    Caller caller;
-    caller.Adopt(accept(listener, nullptr, nullptr));
-    close(listener);
-    ASSERT_GE(caller.Fd(), 0) << door.ScreenText();
-    const std::string& received = caller.ReadAtLeast(door, kYellowOnBlack.size(), kTimeoutMs);
+    caller.SetDoor(&door);
+    ASSERT_TRUE(caller.Accept(kTimeoutMs)) << door.ScreenText();
+    const std::string& received = caller.ReadAtLeast(kYellowOnBlack.size(), kTimeoutMs);
     EXPECT_EQ(received.substr(0, kYellowOnBlack.size()), kYellowOnBlack) << door.ScreenText();
     ExpectStatusLine(door, "2", "Jane Doe", "30 mins");
 }
@@ -253,20 +198,18 @@ TEST(SetupStart, ADropFileWithNoMinutesEndsAtOnce) {
     e2e::TempDir dir;
     dir.Write("quorbel.cfg", Config("DOOR.SYS"));
     dir.Write("DOOR.SYS", DoorSys("0"));
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    Caller caller;
-    caller.Adopt(sv[0]);
+    LineCaller caller;
     LaunchOptions options;
     options.working_dir = dir.Path();
-    options.fds = {{sv[1], 3}};
-    options.env = {{"FOSSIL_COM1", "fd:3"}};
+    caller.HandTo(options);
+    options.env = {{"FOSSIL_COM1", caller.Target()}};
     DoorProcess door(options);
-    close(sv[1]);
+    caller.CloseDoorEnd();
+    caller.SetDoor(&door);
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
     EXPECT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "You ran out of time!", 0))
         << door.ScreenText();
-    const std::string& received = caller.ReadAtLeast(door, 1u << 20, 200);
+    const std::string& received = caller.ReadAtLeast(1u << 20, 200);
     EXPECT_EQ(received.find("You ran out of time!"), std::string::npos) << "local only";
 }
 

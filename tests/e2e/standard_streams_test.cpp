@@ -5,13 +5,10 @@
 // handle that is not open, and a serial line (a pty) whose settings are given back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -62,24 +59,6 @@ LaunchOptions Headless(const e2e::TempDir& dir, std::vector<std::string> args = 
     return options;
 }
 
-// Reads the caller's end of a line until text has arrived, the line ends or the time is
-// up, pumping the door meanwhile.
-bool ReadUntil(int fd, DoorProcess& door, const std::string& text, std::string& received) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-    while (received.find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        pollfd pfd{fd, POLLIN, 0};
-        if (poll(&pfd, 1, 20) > 0) {
-            char buffer[4096];
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n <= 0) return false;
-            received.append(buffer, static_cast<std::size_t>(n));
-        }
-        door.Pump(0);
-    }
-    return true;
-}
-
 std::string ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
@@ -118,18 +97,16 @@ TEST(StandardStreams, AMissingLineNamesTheVariableLookedFor) {
     e2e::TempDir dir;
     dir.Write("quorbel.cfg", Config("DOOR.SYS"));
     dir.Write("DOOR.SYS", DoorSys("COM2:"));
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    e2e::LineCaller caller;
     LaunchOptions options = Headless(dir);
-    options.fds = {{sv[1], kHandle}};
-    options.env = {{"FOSSIL_COM1", "fd:" + std::to_string(kHandle)}};
+    caller.HandTo(options, kHandle);
+    options.env = {{"FOSSIL_COM1", caller.Target()}};
     DoorProcess door(options);
-    close(sv[1]);
+    caller.CloseDoorEnd();
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
     EXPECT_EQ(door.Errors(),
               "quorbel: no caller's line for COM2: set FOSSIL_COM2 (see README)\n"
               "quorbel: You need a FOSSIL DRIVER to run this DOOR!\n");
-    close(sv[0]);
 }
 
 // With the sysop's terminal there, the message is drawn on it and the reason follows on
@@ -213,20 +190,19 @@ TEST(Door32Sys, EmulationZeroSendsNoEscape) {
     e2e::TempDir dir;
     dir.Write("quorbel.cfg", Config("DOOR32.SYS"));
     dir.Write("door32.sys", Door32("2", std::to_string(kHandle), "0"));
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    e2e::LineCaller caller;
     LaunchOptions options = Headless(dir);
-    options.fds = {{sv[1], kHandle}};
+    caller.HandTo(options, kHandle);
     DoorProcess door(options);
-    close(sv[1]);
-    std::string received;
-    ASSERT_TRUE(ReadUntil(sv[0], door, kMenuPrompt, received)) << received;
-    ASSERT_EQ(write(sv[0], "q", 1), 1);
-    ReadUntil(sv[0], door, "\x1B[0m", received);
+    caller.CloseDoorEnd();
+    caller.SetDoor(&door);
+    ASSERT_TRUE(caller.WaitFor(kMenuPrompt, kTimeoutMs)) << caller.Received();
+    caller.Type("q");
+    caller.WaitFor("\x1B[0m", kTimeoutMs);
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0) << door.Errors();
+    const std::string& received = caller.Received();
     ASSERT_GE(received.size(), 4u);
     EXPECT_EQ(received.find('\x1B'), received.size() - 4) << received;
-    close(sv[0]);
 }
 
 // Connection type 1: the handle is a serial line (a pty here). It is run raw and given
@@ -239,13 +215,14 @@ TEST(Door32Sys, ASerialLineGetsItsSettingsBack) {
     e2e::TempDir dir;
     dir.Write("quorbel.cfg", Config("DOOR32.SYS"));
     dir.Write("door32.sys", Door32("1", std::to_string(kHandle)));
+    e2e::LineCaller caller(master);
     LaunchOptions options = Headless(dir);
     options.fds = {{slave, kHandle}};
     DoorProcess door(options);
-    std::string received;
+    caller.SetDoor(&door);
     // The prompt is in colour: its last word stands whole.
-    ASSERT_TRUE(ReadUntil(master, door, "lease", received)) << door.Errors();
-    ASSERT_EQ(write(master, "q", 1), 1);
+    ASSERT_TRUE(caller.WaitFor("lease", kTimeoutMs)) << door.Errors();
+    caller.Type("q");
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0) << door.Errors();
     termios after{};
     ASSERT_EQ(tcgetattr(slave, &after), 0);
@@ -253,7 +230,6 @@ TEST(Door32Sys, ASerialLineGetsItsSettingsBack) {
                                                  << "\nafter:  " << e2e::DescribeTermios(after);
     EXPECT_EQ(fcntl(slave, F_GETFL) & O_NONBLOCK, 0);
     close(slave);
-    close(master);
 }
 
 }  // namespace

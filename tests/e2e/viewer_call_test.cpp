@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <vterm.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -121,42 +119,33 @@ struct CallerLine {
 // "ESC [2J".
 class CallerTerminal {
   public:
-    explicit CallerTerminal(int fd, CallerLine line = {}) : fd_(fd), line_(line) {}
+    explicit CallerTerminal(CallerLine line = {}) : line_(line) {}
     ~CallerTerminal() {
-        if (fd_ >= 0) close(fd_);
         if (vt_ != nullptr) vterm_free(vt_);
     }
     CallerTerminal(const CallerTerminal&) = delete;
     CallerTerminal& operator=(const CallerTerminal&) = delete;
 
-    void Type(const std::string& keys) {
-        ASSERT_EQ(write(fd_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    }
+    // The line to the door (a socket pair), read while the caller waits.
+    e2e::LineCaller& Line() { return socket_; }
+    void Type(const std::string& keys) { socket_.Type(keys); }
 
     // Reads (pumping the sysop's terminal meanwhile) until text stands in row (kAnyRow: in
     // any row), the line is closed or the time is up.
-    bool WaitForRow(DoorProcess& door, int row, const std::string& text, int timeout_ms) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    bool WaitForRow(int row, const std::string& text, int timeout_ms) {
         const bool any = row == DoorProcess::kAnyRow;
-        for (;;) {
-            for (int r = any ? 1 : row; r <= (any ? 25 : row); ++r) {
-                if (Row(r).find(text) != std::string::npos) return true;
-            }
-            if (closed_ || std::chrono::steady_clock::now() >= deadline) return false;
-            ReadSome(door, 20);
-        }
+        return socket_.WaitUntil(
+            [&] {
+                for (int r = any ? 1 : row; r <= (any ? 25 : row); ++r) {
+                    if (Row(r).find(text) != std::string::npos) return true;
+                }
+                return false;
+            },
+            timeout_ms);
     }
     // Reads what is waiting now, without waiting for more.
-    void Drain(DoorProcess& door) {
-        for (std::size_t before = received_.size() + 1; before != received_.size() && !closed_;) {
-            before = received_.size();
-            ReadSome(door, 0);
-        }
-    }
-    void ReadToEnd(DoorProcess& door, int timeout_ms) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (!closed_ && std::chrono::steady_clock::now() < deadline) ReadSome(door, 20);
-    }
+    void Drain() { socket_.Drain(); }
+    void ReadToEnd(int timeout_ms) { socket_.ReadToEnd(timeout_ms); }
 
     // A row as code page 437 bytes.
     std::string Row(int row) {
@@ -181,9 +170,9 @@ class CallerTerminal {
         for (int row = 1; row <= 25; ++row) text += std::to_string(row) + "|" + Row(row) + "\n";
         return text;
     }
-    const std::string& Received() const { return received_; }
+    const std::string& Received() const { return socket_.Received(); }
     // What the terminal got as text: the received bytes without telnet's commands.
-    std::string Data() const { return line_.telnet ? TelnetData(received_) : received_; }
+    std::string Data() const { return line_.telnet ? TelnetData(Received()) : Received(); }
 
   private:
     static int PcColour(const VTermColor& colour, bool bold, bool foreground) {
@@ -198,24 +187,10 @@ class CallerTerminal {
         return SwapRedBlue(static_cast<uint8_t>(index & 7)) | (bright ? 8 : 0);
     }
 
-    void ReadSome(DoorProcess& door, int wait_ms) {
-        pollfd pfd{fd_, POLLIN, 0};
-        if (poll(&pfd, 1, wait_ms) > 0) {
-            char buffer[8192];
-            ssize_t n = read(fd_, buffer, sizeof buffer);
-            if (n <= 0) {
-                closed_ = true;
-            } else {
-                received_.append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-        door.Pump(0);
-    }
-
     // Draws everything received so far on a fresh terminal (so that a sequence split
     // between two reads needs no care).
     void Render() {
-        if (vt_ != nullptr && rendered_ == received_.size()) return;
+        if (vt_ != nullptr && rendered_ == Received().size()) return;
         if (vt_ != nullptr) vterm_free(vt_);
         vt_ = vterm_new(25, 80);
         vterm_set_utf8(vt_, 1);
@@ -232,13 +207,11 @@ class CallerTerminal {
             }
         }
         vterm_input_write(vt_, stream.data(), stream.size());
-        rendered_ = received_.size();
+        rendered_ = Received().size();
     }
 
-    int fd_;
+    e2e::LineCaller socket_;
     CallerLine line_;
-    std::string received_;
-    bool closed_ = false;
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     std::size_t rendered_ = 0;
@@ -349,20 +322,19 @@ class TypicalCall : public ::testing::Test {
         for (int n = 1; n <= 11; ++n) history += Encode(Numbered(n));
         dir_.Write("outbound.his", history);
 
-        int sv[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
         const std::string options_text = LineOptions();
         CallerLine line;
         line.utf8 = options_text.find(",utf8") != std::string::npos;
         line.telnet = options_text.find(",telnet") != std::string::npos;
-        caller_ = std::make_unique<CallerTerminal>(sv[0], line);
+        caller_ = std::make_unique<CallerTerminal>(line);
         LaunchOptions options;
         options.working_dir = dir_.Path();
         options.args = {"/N2"};
-        options.fds = {{sv[1], 3}};
-        options.env = {{"FOSSIL_COM1", "fd:3" + options_text}};
+        caller_->Line().HandTo(options);
+        options.env = {{"FOSSIL_COM1", caller_->Line().Target() + options_text}};
         door_ = std::make_unique<DoorProcess>(options);
-        close(sv[1]);
+        caller_->Line().CloseDoorEnd();
+        caller_->Line().SetDoor(door_.get());
     }
     // The line options after "fd:3".
     virtual std::string LineOptions() const { return ""; }
@@ -379,7 +351,7 @@ class TypicalCall : public ::testing::Test {
     // The caller waits for the text in the row; the sysop's terminal is read meanwhile and
     // then given the time to show the same.
     void BothSee(int row, const std::string& text) {
-        ASSERT_TRUE(caller_->WaitForRow(*door_, row, text, kTimeoutMs)) << caller_->Screen();
+        ASSERT_TRUE(caller_->WaitForRow(row, text, kTimeoutMs)) << caller_->Screen();
         ASSERT_TRUE(door_->WaitForText(row, text, kTimeoutMs)) << door_->ScreenText();
     }
 
@@ -398,10 +370,9 @@ TEST_F(TypicalCall, AsTheCallerSeesIt) {
     BothSee(20, kMenuPrompt);
     ExpectMenu(CallerView());
     caller_->Type("Q");
-    ASSERT_TRUE(caller_->WaitForRow(*door_, 4, "Closing door.....", kTimeoutMs))
-        << caller_->Screen();
+    ASSERT_TRUE(caller_->WaitForRow(4, "Closing door.....", kTimeoutMs)) << caller_->Screen();
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
-    caller_->ReadToEnd(*door_, kTimeoutMs);
+    caller_->ReadToEnd(kTimeoutMs);
     ExpectClosingLines(CallerView());
     const std::string& received = caller_->Received();
     ASSERT_GE(received.size(), 4u);
@@ -461,7 +432,7 @@ TEST_P(Utf8Call, ListingMenuAndChat) {
         "e \xE2\x82\xAC");
     ASSERT_TRUE(door_->WaitForText(DoorProcess::kAnyRow, "Gr\u00FC\u00DFe ?", kTimeoutMs))
         << door_->ScreenText();
-    ASSERT_TRUE(caller_->WaitForRow(*door_, DoorProcess::kAnyRow,
+    ASSERT_TRUE(caller_->WaitForRow(DoorProcess::kAnyRow,
                                     "Gr\x81\xE1"
                                     "e ?",
                                     kTimeoutMs))
@@ -470,7 +441,7 @@ TEST_P(Utf8Call, ListingMenuAndChat) {
                                    "e ?"),
               std::string::npos);
     caller_->Type("x\x7Fy");  // the caller's Backspace
-    ASSERT_TRUE(caller_->WaitForRow(*door_, DoorProcess::kAnyRow,
+    ASSERT_TRUE(caller_->WaitForRow(DoorProcess::kAnyRow,
                                     "Gr\x81\xE1"
                                     "e ?y",
                                     kTimeoutMs))
@@ -479,18 +450,16 @@ TEST_P(Utf8Call, ListingMenuAndChat) {
     const std::string typed =
         "Gr\x81\xE1"
         "e ?yw";
-    ASSERT_TRUE(caller_->WaitForRow(*door_, DoorProcess::kAnyRow, typed, kTimeoutMs))
-        << caller_->Screen();
+    ASSERT_TRUE(caller_->WaitForRow(DoorProcess::kAnyRow, typed, kTimeoutMs)) << caller_->Screen();
     ASSERT_TRUE(door_->WaitForText(DoorProcess::kAnyRow, "Gr\u00FC\u00DFe ?yw", kTimeoutMs))
         << door_->ScreenText();
     EXPECT_EQ(caller_->Data().find('\x7F'), std::string::npos) << "a DEL was echoed";
     caller_->Type("\x1B");  // ends the chat; the menu's key wait goes on
-    ASSERT_TRUE(
-        caller_->WaitForRow(*door_, DoorProcess::kAnyRow, "Chat with ya later..", kTimeoutMs))
+    ASSERT_TRUE(caller_->WaitForRow(DoorProcess::kAnyRow, "Chat with ya later..", kTimeoutMs))
         << caller_->Screen();
     caller_->Type("q");
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
-    caller_->ReadToEnd(*door_, kTimeoutMs);
+    caller_->ReadToEnd(kTimeoutMs);
     EXPECT_TRUE(ValidUtf8(caller_->Data()));
 }
 
@@ -517,21 +486,16 @@ class HandedOverCall : public ::testing::Test {
         std::string history(102, '\0');
         for (int n = 1; n <= 11; ++n) history += Encode(Numbered(n));
         dir_.Write("outbound.his", history);
-        int sv[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
         CallerLine line;
         line.telnet = telnet;
-        caller_ = std::make_unique<CallerTerminal>(sv[0], line);
-        bbs_fd_ = sv[1];
+        caller_ = std::make_unique<CallerTerminal>(line);
         LaunchOptions options;
         options.working_dir = dir_.Path();
-        options.fds = {{sv[1], kHandle}};
+        caller_->Line().HandTo(options, kHandle);  // the test keeps the BBS's copy
         options.env = env;
         options.unset_env = {"FOSSIL_COM1", "FOSSIL_COM2"};
         door_ = std::make_unique<DoorProcess>(options);
-    }
-    void TearDown() override {
-        if (bbs_fd_ >= 0) close(bbs_fd_);
+        caller_->Line().SetDoor(door_.get());
     }
 
     CallerTerminal& Caller() { return *caller_; }
@@ -542,19 +506,18 @@ class HandedOverCall : public ::testing::Test {
         const ScreenView caller{
             [this](int row) { return caller_->Row(row); },
             [this](int column, int row) { return caller_->CellColours(column, row); }};
-        ASSERT_TRUE(caller_->WaitForRow(*door_, 20, kMenuPrompt, kTimeoutMs))
+        ASSERT_TRUE(caller_->WaitForRow(20, kMenuPrompt, kTimeoutMs))
             << caller_->Screen() << door_->ScreenText();
         ExpectMenu(caller);
         caller_->Type("O");
-        ASSERT_TRUE(caller_->WaitForRow(*door_, 23, kPagePrompt, kTimeoutMs)) << caller_->Screen();
+        ASSERT_TRUE(caller_->WaitForRow(23, kPagePrompt, kTimeoutMs)) << caller_->Screen();
         ExpectFirstPage(caller);
         caller_->Type("Q");
-        ASSERT_TRUE(caller_->WaitForRow(*door_, 20, kMenuPrompt, kTimeoutMs)) << caller_->Screen();
+        ASSERT_TRUE(caller_->WaitForRow(20, kMenuPrompt, kTimeoutMs)) << caller_->Screen();
         caller_->Type("Q");
-        ASSERT_TRUE(caller_->WaitForRow(*door_, 4, "Closing door.....", kTimeoutMs))
-            << caller_->Screen();
+        ASSERT_TRUE(caller_->WaitForRow(4, "Closing door.....", kTimeoutMs)) << caller_->Screen();
         EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0) << door_->ScreenText();
-        caller_->Drain(*door_);
+        caller_->Drain();
         ExpectClosingLines(caller);
         const std::string& received = caller_->Received();
         ASSERT_GE(received.size(), 4u);
@@ -563,21 +526,20 @@ class HandedOverCall : public ::testing::Test {
 
     // The BBS's copy of the socket still carries bytes both ways.
     void ExpectTheBbsLineWorks() {
-        ASSERT_EQ(write(bbs_fd_, "back at the BBS", 15), 15);
-        ASSERT_TRUE(
-            caller_->WaitForRow(*door_, DoorProcess::kAnyRow, "back at the BBS", kTimeoutMs));
+        const int bbs_fd = caller_->Line().DoorEnd();
+        ASSERT_EQ(write(bbs_fd, "back at the BBS", 15), 15);
+        ASSERT_TRUE(caller_->WaitForRow(DoorProcess::kAnyRow, "back at the BBS", kTimeoutMs));
         caller_->Type("x");
-        pollfd pfd{bbs_fd_, POLLIN, 0};
+        pollfd pfd{bbs_fd, POLLIN, 0};
         ASSERT_EQ(poll(&pfd, 1, kTimeoutMs), 1);
         char key = 0;
-        EXPECT_EQ(read(bbs_fd_, &key, 1), 1);
+        EXPECT_EQ(read(bbs_fd, &key, 1), 1);
         EXPECT_EQ(key, 'x');
     }
 
     e2e::TempDir dir_;
     std::unique_ptr<CallerTerminal> caller_;
     std::unique_ptr<DoorProcess> door_;
-    int bbs_fd_ = -1;
 };
 
 // door32.sys, type 2: the descriptor is the caller's telnet socket, with no FOSSIL_COMn.
