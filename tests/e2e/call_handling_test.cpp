@@ -16,7 +16,6 @@
 namespace {
 
 using e2e::DoorProcess;
-using e2e::DosLines;
 using e2e::LaunchOptions;
 using e2e::LineCaller;
 
@@ -34,13 +33,7 @@ constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/lib
 // A door run for caller John Public on COM1 (a socket pair), ANSI, 45 minutes, node 1.
 class CallHandling : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_.Write("quorbel.cfg", DosLines({"Quorbel Test BBS", "Sam Sysop", "DORINFO.DEF", "0", "",
-                                            "inbound.his", "outbound.his", "D", "O"}));
-        dir_.Write("DORINFO1.DEF",
-                   DosLines({"QUORBEL TEST BBS", "SAM", "SYSOP", "COM1", "19200 BAUD,N,8,1", "0",
-                             "John", "Public", "SPRINGFIELD", "1", "110", minutes_, "-1"}));
-    }
+    void SetUp() override { e2e::WriteJohnPublicCall(dir_); }
 
     // Starts the door and waits until the caller sees the menu.
     void Start(std::vector<std::pair<std::string, std::string>> env = {}) {
@@ -66,7 +59,6 @@ class CallHandling : public ::testing::Test {
         EXPECT_TRUE(door_->PenIsDefault());
     }
 
-    std::string minutes_ = "45";
     e2e::TempDir dir_;
     LineCaller caller_;
     std::unique_ptr<DoorProcess> door_;

@@ -627,4 +627,12 @@ void TempDir::Write(const std::string& name, std::string_view bytes) const {
     std::fclose(file);
 }
 
+void WriteJohnPublicCall(const TempDir& dir) {
+    dir.Write("quorbel.cfg", DosLines({"Quorbel Test BBS", "Sam Sysop", "DORINFO.DEF", "0", "",
+                                       "inbound.his", "outbound.his", "D", "O"}));
+    dir.Write("DORINFO1.DEF",
+              DosLines({"QUORBEL TEST BBS", "SAM", "SYSOP", "COM1", "19200 BAUD,N,8,1", "0", "John",
+                        "Public", "SPRINGFIELD", "1", "110", "45", "-1"}));
+}
+
 }  // namespace e2e

@@ -239,4 +239,9 @@ class TempDir {
     std::string path_;
 };
 
+// A remote call's files in dir: quorbel.cfg (DORINFO.DEF drop files, the histories
+// inbound.his and outbound.his, date order D, the connect-time column) and DORINFO1.DEF
+// for John Public of Springfield on COM1, 19200 baud, ANSI, 45 minutes.
+void WriteJohnPublicCall(const TempDir& dir);
+
 }  // namespace e2e

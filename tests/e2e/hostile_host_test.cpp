@@ -47,11 +47,7 @@ constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/lib
 class HostileCall : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_.Write("quorbel.cfg", DosLines({"Quorbel Test BBS", "Sam Sysop", "DORINFO.DEF", "0", "",
-                                            "inbound.his", "outbound.his", "D", "O"}));
-        dir_.Write("DORINFO1.DEF",
-                   DosLines({"QUORBEL TEST BBS", "SAM", "SYSOP", "COM1", "19200 BAUD,N,8,1", "0",
-                             "John", "Public", "SPRINGFIELD", "1", "110", "45", "-1"}));
+        e2e::WriteJohnPublicCall(dir_);
         dir_.Write("inbound.his", std::string(102 * 400, '\0'));
     }
     // Starts the door and waits until the sysop's screen shows the menu. The door's end

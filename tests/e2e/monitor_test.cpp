@@ -17,7 +17,6 @@
 namespace {
 
 using e2e::DoorProcess;
-using e2e::DosLines;
 using e2e::LaunchOptions;
 using e2e::LineCaller;
 
@@ -56,11 +55,7 @@ std::string History(int records) {
 class Monitor : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_.Write("quorbel.cfg", DosLines({"Quorbel Test BBS", "Sam Sysop", "DORINFO.DEF", "0", "",
-                                            "inbound.his", "outbound.his", "D", "O"}));
-        dir_.Write("DORINFO1.DEF",
-                   DosLines({"QUORBEL TEST BBS", "SAM", "SYSOP", "COM1", "19200 BAUD,N,8,1", "0",
-                             "John", "Public", "SPRINGFIELD", "1", "110", "45", "-1"}));
+        e2e::WriteJohnPublicCall(dir_);
         dir_.Write("inbound.his", History(3));
         dir_.Write("outbound.his", History(8 * 501));
         socket_ = dir_.Path() + "/node1.sock";
