@@ -370,10 +370,14 @@ std::string DoorProcess::ScreenText() {
     return out.str();
 }
 
-Colours DoorProcess::CellColours(int column, int row) {
+Colours ScreenCellColours(VTermScreen* screen, int column, int row) {
     VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell);
     return Colours{PcColour(cell.fg, cell.attrs.bold, true), PcColour(cell.bg, false, false)};
+}
+
+Colours DoorProcess::CellColours(int column, int row) {
+    return ScreenCellColours(screen_, column, row);
 }
 
 bool DoorProcess::CellBlinks(int column, int row) {

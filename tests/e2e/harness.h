@@ -63,6 +63,9 @@ struct Colours {
     friend bool operator==(const Colours&, const Colours&) = default;
 };
 
+// The PC colours of a cell (1-based) of a libvterm screen.
+Colours ScreenCellColours(VTermScreen* screen, int column, int row);
+
 // A DOS text file's bytes: each line followed by CR LF, as BBS packages write them.
 std::string DosLines(const std::vector<std::string>& lines);
 

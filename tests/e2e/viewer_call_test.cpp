@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/pc_colour.h"
 #include "platform/terminal/cp437.h"
 #include "tests/e2e/harness.h"
 
@@ -161,9 +160,7 @@ class CallerTerminal {
     }
     Colours CellColours(int column, int row) {
         Render();
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-        return {PcColour(cell.fg, cell.attrs.bold != 0, true), PcColour(cell.bg, false, false)};
+        return e2e::ScreenCellColours(screen_, column, row);
     }
     std::string Screen() {
         std::string text;
@@ -175,18 +172,6 @@ class CallerTerminal {
     std::string Data() const { return line_.telnet ? TelnetData(Received()) : Received(); }
 
   private:
-    static int PcColour(const VTermColor& colour, bool bold, bool foreground) {
-        if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
-            return e2e::kDefaultColour;
-        }
-        if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx >= 16) {
-            return e2e::kOtherColour;
-        }
-        int index = colour.indexed.idx;
-        bool bright = index >= 8 || (foreground && bold);
-        return SwapRedBlue(static_cast<uint8_t>(index & 7)) | (bright ? 8 : 0);
-    }
-
     // Draws everything received so far on a fresh terminal (so that a sequence split
     // between two reads needs no care).
     void Render() {
@@ -215,12 +200,6 @@ class CallerTerminal {
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     std::size_t rendered_ = 0;
-
-  public:
-    void Free() {
-        if (vt_ != nullptr) vterm_free(vt_);
-        vt_ = nullptr;
-    }
 };
 
 // A screen to check: the caller's or the sysop's, row as code page 437 and cell colours.
