@@ -232,4 +232,26 @@ TEST(Door32Sys, ASerialLineGetsItsSettingsBack) {
     close(slave);
 }
 
+// A BBS that hands over the door's own terminal as the caller's line (handle 0): that
+// terminal is the caller's alone. The sysop's screen stays in memory instead of being drawn
+// over the caller's picture, and what is typed there is the caller's.
+TEST(Door32Sys, AHandleOnTheSysopsTerminalKeepsTheSysopsScreenOffIt) {
+    e2e::TempDir dir;
+    dir.Write("quorbel.cfg", Config("DOOR32.SYS"));
+    dir.Write("door32.sys", Door32("1", "0"));
+    LaunchOptions options;
+    options.working_dir = dir.Path();
+    options.unset_env = {"FOSSIL_COM1"};
+    DoorProcess door(options);
+    ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "election", kTimeoutMs))
+        << door.ScreenText();
+    // The menu picture's shades reach the terminal only as the caller's code page 437 bytes,
+    // which this UTF-8 terminal cannot show; drawn as the sysop's screen they would stand.
+    for (int row = 1; row <= 25; ++row) {
+        EXPECT_EQ(door.RowCp437(row).find('\xB2'), std::string::npos) << door.ScreenText();
+    }
+    door.SendKeys("q");
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0) << door.ScreenText();
+}
+
 }  // namespace
