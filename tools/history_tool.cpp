@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +95,27 @@ class LineReader {
     std::size_t at_ = 0, filled_ = 0;
 };
 
+// The temporary file while it exists, for a signal that ends the tool meanwhile (Ctrl-C
+// while standard input is typed or piped): it removes the file before the tool ends.
+char temporary_name[4096];
+volatile std::sig_atomic_t temporary_exists = 0;
+
+void RemoveTemporaryAndEnd(int signal_number) {
+    if (temporary_exists != 0) unlink(temporary_name);
+    std::signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+void NoteTemporary(const std::string& name) {
+    temporary_exists = 0;
+    if (name.size() >= sizeof temporary_name) return;
+    std::memcpy(temporary_name, name.c_str(), name.size() + 1);
+    temporary_exists = 1;
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        std::signal(signal_number, RemoveTemporaryAndEnd);
+    }
+}
+
 // The file being written: under a temporary name beside it until Commit renames it into
 // place, so that a failure leaves any earlier file as it was. Records leave in blocks, so
 // memory stays bounded whatever the input's length.
@@ -105,6 +127,7 @@ class OutputFile {
             error_ = errno;
             return;
         }
+        NoteTemporary(temp_);
         const mode_t mask = umask(0);
         umask(mask);
         fchmod(fd_, 0666 & ~mask);
@@ -114,6 +137,7 @@ class OutputFile {
             close(fd_);
             std::remove(temp_.c_str());
         }
+        temporary_exists = 0;
     }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -142,6 +166,7 @@ class OutputFile {
             ok = false;
             error_ = errno;
         }
+        temporary_exists = 0;
         if (ok) return 0;
         std::remove(temp_.c_str());
         return Fail("cannot write " + path_ + ": " + std::strerror(error_));

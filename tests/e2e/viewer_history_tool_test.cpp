@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +146,44 @@ TEST(HistoryTool, WriteGivesUpOnInputThatIsNoHistoryText) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
             << "a temporary file is left: " << entry.path();
     }
+}
+
+// Ctrl-C while the text is still coming (typed, or from a slow pipe) leaves no temporary
+// file behind and the earlier file as it was.
+TEST(HistoryTool, AnInterruptedWriteLeavesNothingBehind) {
+    e2e::TempDir dir;
+    dir.Write("out.his", "old contents");
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    const std::string tool = ToolBinary();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(input[0], STDIN_FILENO);
+        close(input[0]);
+        close(input[1]);
+        if (chdir(dir.Path().c_str()) != 0) _exit(127);
+        execl(tool.c_str(), tool.c_str(), "write", "out.his", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(input[0]);
+    const std::string line = "1997-09-09 23:59:59 1:105/7 name=Solo\n";
+    ASSERT_EQ(write(input[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    auto temporary_exists = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            if (entry.path().filename().string().find(".tmp") != std::string::npos) return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 1000 && !temporary_exists(); ++i) usleep(10000);
+    ASSERT_TRUE(temporary_exists());
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(input[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_FALSE(temporary_exists());
+    EXPECT_EQ(ReadFile(dir.Path() + "/out.his"), "old contents");
 }
 
 TEST(HistoryTool, UsageAndMissingFilesAreErrors) {
