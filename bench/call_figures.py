@@ -83,13 +83,18 @@ def history_text(records):
     return "\n".join(lines) + "\n"
 
 
-def write_files(directory, build, records):
+def write_call_files(directory):
+    """quorbel.cfg and DORINFO1.DEF of a remote call on COM1 (also used by monitor_figures)."""
     with open(os.path.join(directory, "quorbel.cfg"), "w", newline="") as f:
         f.write(dos_lines(["Bench BBS", "Sam Sysop", "DORINFO.DEF", "0", "",
                            "inbound.his", "outbound.his", "D", "O"]))
     with open(os.path.join(directory, "DORINFO1.DEF"), "w", newline="") as f:
         f.write(dos_lines(["BENCH BBS", "SAM", "SYSOP", "COM1", "19200 BAUD,N,8,1", "0",
                            "John", "Public", "HERE", "1", "110", "120", "-1"]))
+
+
+def write_files(directory, build, records):
+    write_call_files(directory)
     tool = os.path.join(build, "quorbel-history")
     for name in ("inbound.his", "outbound.his"):
         subprocess.run([tool, "write", os.path.join(directory, name)], check=True,

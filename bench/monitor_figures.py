@@ -30,18 +30,7 @@ import termios
 import threading
 import time
 
-
-def dos_lines(lines):
-    return "".join(line + "\r\n" for line in lines)
-
-
-def write_files(directory):
-    with open(os.path.join(directory, "quorbel.cfg"), "w", newline="") as f:
-        f.write(dos_lines(["Bench BBS", "Sam Sysop", "DORINFO.DEF", "0", "",
-                           "inbound.his", "outbound.his", "D", "O"]))
-    with open(os.path.join(directory, "DORINFO1.DEF"), "w", newline="") as f:
-        f.write(dos_lines(["BENCH BBS", "SAM", "SYSOP", "COM1", "19200 BAUD,N,8,1", "0",
-                           "John", "Public", "HERE", "1", "110", "120", "-1"]))
+from call_figures import write_call_files
 
 
 def drain(read):
@@ -123,7 +112,7 @@ def measure(door, seconds):
 
 def run(build, seconds, monitor_path, attach, chat=False):
     with tempfile.TemporaryDirectory() as directory:
-        write_files(directory)
+        write_call_files(directory)
         path = os.path.join(directory, "node%N.sock") if monitor_path else None
         door = Door(os.path.join(build, "quorbel"), directory, path)
         monitor = None

@@ -36,6 +36,11 @@ constexpr std::size_t kBellBacklog = 64;
 // a second at the spinner, so it is done at most this often (and at the first wait). A
 // sysop attaching does not notice a quarter of a second.
 constexpr uint64_t kAcceptEveryMs = 250;
+// Each frame wakes every monitor, and that wake costs the door more than the frame itself
+// (some 100 us on a small machine, 25 times a second at the spinner). So the monitors get
+// a change at once when the last frame is this old, and otherwise with the first picture
+// after that: at most five frames a second, a lone key's echo without delay.
+constexpr uint64_t kFrameEveryMs = 200;
 constexpr mode_t kOwnerOnlyUmask = 0177;
 constexpr mode_t kOwnerOnly = 0600;
 
@@ -119,6 +124,7 @@ class MonitorServer final : public ConsoleBackend {
     void Accept();
     void Admit(int fd);
     bool Changes(const ScreenState& screen, std::string& changes);
+    bool FrameDue(uint64_t now) const;
     void Flush(Peer& peer);
     void ReadFrom(Peer& peer);
     void RingMonitors();
@@ -134,6 +140,10 @@ class MonitorServer final : public ConsoleBackend {
     KeyQueue keys_;
     bool accept_due_ = true;
     uint64_t last_accept_ms_ = 0;
+    bool frame_sent_ = false;
+    uint64_t last_frame_ms_ = 0;
+    ScreenState held_{};  // the picture not yet sent to the monitors in step, while holding_
+    bool holding_ = false;
 };
 
 MonitorServer& TheServer() {
@@ -237,11 +247,17 @@ void MonitorServer::Close(bool door_ended) {
     }
     close(listen_fd_);
     listen_fd_ = -1;
+    // The last picture goes out even when its frame was held back.
+    std::string changes;
+    const bool changed = door_ended && holding_ && Changes(held_, changes);
+    holding_ = false;
     for (auto& peer : peers_) {
         if (door_ended && !peer->dead) {
             Flush(*peer);
             if (peer->pending.empty() && peer->stale && sent_valid_) {
                 monitor::AppendWholeScreen(peer->pending, sent_);
+            } else if (peer->pending.empty() && changed) {
+                peer->pending = changes;
             }
             monitor::AppendEnd(peer->pending, static_cast<uint8_t>(ExitCode()));
             Flush(*peer);
@@ -251,6 +267,7 @@ void MonitorServer::Close(bool door_ended) {
     peers_.clear();
     keys_.Clear();
     sent_valid_ = false;
+    frame_sent_ = false;
     if (epoll_fd_ >= 0) close(epoll_fd_);
     epoll_fd_ = -1;
     SetWakeFd(WakeSource::Monitor, -1);
@@ -261,8 +278,16 @@ void MonitorServer::Present(const ScreenState& screen) {
     if (listen_fd_ < 0) return;
     if (AcceptDue()) Accept();
     if (peers_.empty()) return;
+    const uint64_t now = GetClock().MonotonicMs();
+    const bool due = FrameDue(now);
     std::string changes;
-    const bool changed = Changes(screen, changes);
+    const bool changed = due && Changes(screen, changes);
+    if (changed) {
+        frame_sent_ = true;
+        last_frame_ms_ = now;
+    }
+    holding_ = !due;
+    if (holding_) held_ = screen;
     for (auto& peer : peers_) {
         Flush(*peer);
         if (peer->dead) continue;
@@ -294,6 +319,11 @@ bool MonitorServer::Changes(const ScreenState& screen, std::string& changes) {
     sent_ = screen;
     sent_valid_ = true;
     return true;
+}
+
+bool MonitorServer::FrameDue(uint64_t now) const {
+    // A clock that went back cannot be compared: the frame goes.
+    return !frame_sent_ || now < last_frame_ms_ || now - last_frame_ms_ >= kFrameEveryMs;
 }
 
 bool MonitorServer::AcceptDue() {
@@ -363,9 +393,12 @@ void MonitorServer::Flush(Peer& peer) {
 void MonitorServer::PollKeys(KeyBuffer& keys) {
     inner_->PollKeys(keys);
     if (peers_.empty() && keys_.Empty()) return;
-    for (auto& peer : peers_) {
-        if (!peer->dead && keys_.Room() * (monitor::kHeaderBytes + 2) >= kReadChunk) {
-            ReadFrom(*peer);
+    // A wait that just saw no monitor send anything leaves nothing to read.
+    if (!TakeQuietAfterWait(WakeSource::Monitor)) {
+        for (auto& peer : peers_) {
+            if (!peer->dead && keys_.Room() * (monitor::kHeaderBytes + 2) >= kReadChunk) {
+                ReadFrom(*peer);
+            }
         }
     }
     DropDead();

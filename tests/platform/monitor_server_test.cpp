@@ -167,6 +167,45 @@ TEST_F(MonitorServerTest, AMonitorSeesTheScreenAndTypesTheSysopsKeys) {
     EXPECT_FALSE(ConsoleBreakPending());
 }
 
+// A frame wakes every monitor, which costs the door more than drawing it: a change goes at
+// once when the last frame is 200 ms old, otherwise with the first picture after that, and
+// the door's last picture always goes before the end.
+TEST_F(MonitorServerTest, FramesComeAtMostFiveASecondAndTheLastOneAlways) {
+    ASSERT_EQ(Start(), "");
+    TestMonitor sysop(path_);
+    Present();
+    ASSERT_TRUE(sysop.Read());
+    ASSERT_TRUE(sysop.Sees(screen_));
+    clock_.auto_advance_ms = 0;
+    const struct {
+        uint64_t advance_ms;
+        bool shown;
+    } steps[] = {{0, false}, {199, false}, {1, true}, {40, false}, {160, true}, {500, true}};
+    char spinner = 'a';
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.advance_ms);
+        clock_.Advance(step.advance_ms);
+        Write(19, std::string(1, spinner++));
+        Present();
+        ASSERT_TRUE(sysop.Read());
+        EXPECT_EQ(sysop.Sees(screen_), step.shown);
+    }
+    EXPECT_EQ(local_.presents, 7) << "the local screen gets every picture";
+    Write(19, "z");
+    Present();
+    ASSERT_TRUE(sysop.Read());
+    EXPECT_FALSE(sysop.Sees(screen_));
+    try {
+        Halt(0);
+    } catch (const ProgramHalt&) {
+    }
+    GetConsoleBackend().Restore();
+    EXPECT_FALSE(sysop.Read());
+    EXPECT_TRUE(sysop.Sees(screen_)) << "the held picture before the end";
+    EXPECT_EQ(sysop.types.back(), monitor::Type::End);
+    ResetExitChain();
+}
+
 // A stop (SIGTSTP) and the continue reach the sysop's terminal under the socket.
 TEST_F(MonitorServerTest, StopAndContinueReachTheTerminalItWraps) {
     ASSERT_EQ(Start(), "");
