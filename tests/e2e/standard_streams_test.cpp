@@ -50,6 +50,14 @@ std::string DoorSys(const std::string& port) {
     return DosLines(lines);
 }
 
+// The door in dir with the test's terminal as the sysop's screen, no line named outside.
+LaunchOptions OnATerminal(const e2e::TempDir& dir) {
+    LaunchOptions options;
+    options.working_dir = dir.Path();
+    options.unset_env = {"FOSSIL_COM1", "FOSSIL_COM2"};
+    return options;
+}
+
 LaunchOptions Headless(const e2e::TempDir& dir, std::vector<std::string> args = {}) {
     LaunchOptions options;
     options.console = ConsoleMode::Headless;
@@ -173,10 +181,7 @@ TEST(Door32Sys, TypeZeroRunsLocally) {
     e2e::TempDir dir;
     dir.Write("quorbel.cfg", Config("DOOR32.SYS"));
     dir.Write("DOOR32.SYS", Door32("0", "0"));
-    LaunchOptions options;
-    options.working_dir = dir.Path();
-    options.unset_env = {"FOSSIL_COM1"};
-    DoorProcess door(options);
+    DoorProcess door(OnATerminal(dir));
     ASSERT_TRUE(door.WaitForText(20, kMenuPrompt, kTimeoutMs)) << door.ScreenText();
     EXPECT_EQ(door.RowCp437(25).substr(0, 8), " Node #4") << door.ScreenText();
     EXPECT_EQ(door.RowCp437(25).substr(11, 8), "Jane Doe") << door.ScreenText();
@@ -239,10 +244,7 @@ TEST(Door32Sys, AHandleOnTheSysopsTerminalKeepsTheSysopsScreenOffIt) {
     e2e::TempDir dir;
     dir.Write("quorbel.cfg", Config("DOOR32.SYS"));
     dir.Write("door32.sys", Door32("1", "0"));
-    LaunchOptions options;
-    options.working_dir = dir.Path();
-    options.unset_env = {"FOSSIL_COM1"};
-    DoorProcess door(options);
+    DoorProcess door(OnATerminal(dir));
     ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "election", kTimeoutMs))
         << door.ScreenText();
     // The menu picture's shades reach the terminal only as the caller's code page 437 bytes,

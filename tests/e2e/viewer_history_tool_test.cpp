@@ -33,6 +33,14 @@ int RunTool(const e2e::TempDir& dir, const std::string& arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Whether the tool left a temporary file (OUT.his.tmpXXXXXX) in dir.
+bool TemporaryFileLeft(const e2e::TempDir& dir) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        if (entry.path().filename().string().find(".tmp") != std::string::npos) return true;
+    }
+    return false;
+}
+
 const std::string kText =
     "# a note\n"
     "0000-00-00 00:00:00 0:0/0.0\n"
@@ -73,10 +81,7 @@ TEST(HistoryTool, BadLinesAreNamedAndNothingIsWritten) {
     EXPECT_NE(errors.find("bad.txt:6: expected a start time"), std::string::npos) << errors;
     EXPECT_NE(errors.find("bad.txt:7: unknown field"), std::string::npos) << errors;
     EXPECT_EQ(ReadFile(dir.Path() + "/out.his"), "old contents");
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
-            << "a temporary file is left: " << entry.path();
-    }
+    EXPECT_FALSE(TemporaryFileLeft(dir));
 }
 
 // The tool streams: records are printed as they arrive, so an endless input is printed
@@ -142,10 +147,7 @@ TEST(HistoryTool, WriteGivesUpOnInputThatIsNoHistoryText) {
         EXPECT_LT(errors.size(), 10000u) << "every bad line reported";
         EXPECT_EQ(ReadFile(dir.Path() + "/out.his"), "old contents");
     }
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
-            << "a temporary file is left: " << entry.path();
-    }
+    EXPECT_FALSE(TemporaryFileLeft(dir));
 }
 
 // Ctrl-C while the text is still coming (typed, or from a slow pipe) leaves no temporary
@@ -169,20 +171,14 @@ TEST(HistoryTool, AnInterruptedWriteLeavesNothingBehind) {
     close(input[0]);
     const std::string line = "1997-09-09 23:59:59 1:105/7 name=Solo\n";
     ASSERT_EQ(write(input[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    auto temporary_exists = [&] {
-        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-            if (entry.path().filename().string().find(".tmp") != std::string::npos) return true;
-        }
-        return false;
-    };
-    for (int i = 0; i < 1000 && !temporary_exists(); ++i) usleep(10000);
-    ASSERT_TRUE(temporary_exists());
+    for (int i = 0; i < 1000 && !TemporaryFileLeft(dir); ++i) usleep(10000);
+    ASSERT_TRUE(TemporaryFileLeft(dir)) << "the tool made its temporary file";
     kill(pid, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     close(input[1]);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-    EXPECT_FALSE(temporary_exists());
+    EXPECT_FALSE(TemporaryFileLeft(dir));
     EXPECT_EQ(ReadFile(dir.Path() + "/out.his"), "old contents");
 }
 
