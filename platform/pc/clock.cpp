@@ -172,14 +172,22 @@ void FlushBeforeWait() {
     for (WakeSlot& slot : wake_slots) slot.quiet = false;
 }
 
+uint64_t wait_count = 0;
+
 void PlatformDelay(uint32_t ms) {
+    ++wait_count;
     FlushBeforeWait();
     GetClock().Sleep(ms, false);
 }
 
 void PlatformIdle(uint32_t ms) {
+    ++wait_count;
     FlushBeforeWait();
     GetClock().Sleep(ms, true);
+}
+
+uint64_t PlatformWaitCount() {
+    return wait_count;
 }
 
 void SetWakeFd(WakeSource source, int fd) {

@@ -29,6 +29,8 @@ void FlushBeforeWait();
 void PlatformDelay(uint32_t ms);
 // Waits up to ms for input (flushes first).
 void PlatformIdle(uint32_t ms);
+// How many delays and idle waits the program has made so far.
+uint64_t PlatformWaitCount();
 
 // Descriptors whose readiness wakes PlatformIdle: one for the local keyboard, one for
 // the caller's line, one for the sysop's monitors. -1 for none.

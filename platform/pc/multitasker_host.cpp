@@ -65,12 +65,6 @@ void SetMultitaskerHost(MultitaskerHost* host) {
     current = host;
 }
 
-bool SlicePacer::Resting(const Clock& clock, uint64_t now_ms) const {
-    // Times on another clock, or a clock that went back, cannot be compared: count a rest.
-    if (clock_ != &clock || now_ms < last_end_ms_) return true;
-    return now_ms - last_end_ms_ >= kRestMs;
-}
-
 void SlicePacer::Sleep(Clock& clock, bool can_wake) {
     const uint32_t request = can_wake ? tick_ms_ : kFirstTickMs;
     const uint64_t before = clock.MonotonicMs();
@@ -86,8 +80,8 @@ void SlicePacer::Sleep(Clock& clock, bool can_wake) {
 
 void SlicePacer::Release(bool can_wake) {
     Clock& clock = GetClock();
-    const uint64_t now = clock.MonotonicMs();
-    const bool resting = Resting(clock, now);
+    // The first release, or the first under another clock, counts as one after a rest.
+    const bool resting = clock_ != &clock || PlatformWaitCount() != waits_at_end_;
     if (resting || woke_early_) {
         if (resting) tick_ms_ = kFirstTickMs;
         woke_early_ = false;
@@ -99,5 +93,5 @@ void SlicePacer::Release(bool can_wake) {
         Sleep(clock, can_wake);
     }
     clock_ = &clock;
-    last_end_ms_ = clock.MonotonicMs();
+    waits_at_end_ = PlatformWaitCount();
 }

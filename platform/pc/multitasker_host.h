@@ -49,8 +49,10 @@ void SetMultitaskerHost(MultitaskerHost* host);  // nullptr: back to the Linux h
 //
 // The door's key wait polls without pause and releases its slice every 1000 passes; the
 // spinner at the menu releases once per turn step, after a 40 ms delay of its own. So:
-// - a release that comes kRestMs or more after the previous one ended finds a door that
-//   has been resting on its own (or doing real work): it returns at once;
+// - a release after the door waited on its own since the previous one (a delay or an idle
+//   wait of its own, as the spinner's) returns at once: the door is not polling. Time alone
+//   says nothing here: a door that polls on a slow or busy machine takes long between
+//   releases too, and must still sleep;
 // - so does the first release after a sleep that input cut short (the door is busy with
 //   that input), and the first release the pacer sees or the first under another clock;
 // - otherwise the door is polling: the release sleeps until input arrives or a tick ends.
@@ -59,24 +61,21 @@ void SetMultitaskerHost(MultitaskerHost* host);  // nullptr: back to the Linux h
 //   wake source (no keyboard or line descriptor) the tick stays at kFirstTickMs.
 class SlicePacer {
   public:
-    static constexpr uint64_t kRestMs = 20;  // half the spinner's 40 ms step
     static constexpr uint32_t kFirstTickMs = 4;
     static constexpr uint32_t kMaxTickMs = 1000;  // the idle and time limits count seconds
 
     // Carries out one release on the clock in use: shows the screen, and sleeps through
     // PlatformIdle (which first writes the line's queued output) when the door has been
-    // polling. can_wake: a keyboard or
-    // line descriptor is there to cut a sleep short.
+    // polling. can_wake: a keyboard or line descriptor is there to cut a sleep short.
     void Release(bool can_wake);
 
     uint32_t tick_ms() const { return tick_ms_; }
 
   private:
     const Clock* clock_ = nullptr;  // the clock of the previous release
-    uint64_t last_end_ms_ = 0;      // when the previous release ended, on that clock
+    uint64_t waits_at_end_ = 0;     // PlatformWaitCount when the previous release ended
     bool woke_early_ = false;       // the previous sleep was cut short by input
     uint32_t tick_ms_ = kFirstTickMs;
 
-    bool Resting(const Clock& clock, uint64_t now_ms) const;
     void Sleep(Clock& clock, bool can_wake);
 };

@@ -24,10 +24,15 @@ class SlicePacerTest : public ::testing::Test {
         SetWakeFd(WakeSource::Line, -1);
     }
 
-    // A release that follows the previous one after ms of work without a pause.
+    // A release that follows the previous one after ms of polling, without a wait.
     void ReleaseAfter(uint64_t ms, bool can_wake = true) {
         clock.Advance(ms);
         pacer.Release(can_wake);
+    }
+    // A release that follows a delay of the door's own, as the spinner's.
+    void ReleaseAfterDelay(uint32_t ms) {
+        PlatformDelay(ms);
+        pacer.Release(true);
     }
 
     FakeClock clock;
@@ -56,12 +61,21 @@ TEST_F(SlicePacerTest, ADoorThatRestedOnItsOwnIsNotHeldUp) {
     pacer.Release(true);
     for (int i = 0; i < 4; ++i) ReleaseAfter(2);
     clock.sleeps.clear();
-    // The spinner's rhythm: a 40 ms delay between releases.
-    for (int i = 0; i < 5; ++i) ReleaseAfter(40);
-    EXPECT_TRUE(clock.sleeps.empty());
+    // The spinner's rhythm: a 40 ms delay between releases; only the delays are slept.
+    for (int i = 0; i < 5; ++i) ReleaseAfterDelay(40);
+    EXPECT_EQ(clock.sleeps, (std::vector<uint32_t>{40, 40, 40, 40, 40}));
     EXPECT_EQ(pacer.tick_ms(), SlicePacer::kFirstTickMs);
-    ReleaseAfter(SlicePacer::kRestMs - 1);
+    clock.sleeps.clear();
+    ReleaseAfter(1);
     EXPECT_EQ(clock.sleeps, (std::vector<uint32_t>{4}));
+}
+
+// Polling that takes long between releases (a slow machine, other programs taking the
+// processor, a tracer) is still polling: the door sleeps instead of spinning.
+TEST_F(SlicePacerTest, SlowPollingStillSleeps) {
+    pacer.Release(true);
+    for (int i = 0; i < 4; ++i) ReleaseAfter(50);
+    EXPECT_EQ(clock.sleeps, (std::vector<uint32_t>{4, 8, 16, 32}));
 }
 
 TEST_F(SlicePacerTest, InputCuttingASleepShortLetsTheNextReleasePass) {
