@@ -18,13 +18,6 @@ constexpr int kLongestWaitMs = 1000;
 // Step of the wait for a serial device's own output queue to drain at function 08h.
 constexpr int kDeviceDrainStepMs = 10;
 
-// A cheap monotonic clock (vDSO, no system call) with a resolution of a few milliseconds.
-uint64_t CoarseMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
-
 }  // namespace
 
 bool LinePort::Open(const LineTarget& target, const LineTimes& times) {
@@ -58,7 +51,7 @@ void LinePort::Close() {
 }
 
 uint16_t LinePort::Status() {
-    if (poll_due_ || CoarseMs() - last_poll_ms_ >= kPollIntervalMs) Poll();
+    if (poll_due_ || CoarseTickMs() - last_poll_ms_ >= kPollIntervalMs) Poll();
     return StatusWord();
 }
 
@@ -69,7 +62,7 @@ uint16_t LinePort::Status() {
 void LinePort::Poll() {
     const bool quiet = poll_due_ && QuietAfterWait();
     poll_due_ = false;
-    last_poll_ms_ = CoarseMs();
+    last_poll_ms_ = CoarseTickMs();
     if (!carrier_) return;
     CheckHangupSignal();
     if (carrier_ && !quiet) TakeInput();
@@ -122,7 +115,7 @@ void LinePort::Data(const uint8_t* bytes, size_t n) {
 // answer that does not fit whole is left out rather than cut.
 void LinePort::Reply(const uint8_t* bytes, size_t n) {
     if (transmit_.Free() < n) return;
-    if (transmit_.Empty()) last_progress_ms_ = CoarseMs();
+    if (transmit_.Empty()) last_progress_ms_ = CoarseTickMs();
     transmit_.Append(bytes, n);
 }
 
@@ -135,7 +128,7 @@ uint16_t LinePort::TransmitSlow(uint8_t byte) {
     if (transmit_.Size() + needed > kTransmitCapacity) WaitForRoom(needed);
     // The caller is gone, or a break ends the program: the byte goes nowhere.
     if (!carrier_ || transmit_.Size() + needed > kTransmitCapacity) return StatusWord();
-    if (transmit_.Empty()) last_progress_ms_ = CoarseMs();
+    if (transmit_.Empty()) last_progress_ms_ = CoarseTickMs();
     transmit_.Append(out, needed);
     return StatusWord();
 }
@@ -159,7 +152,7 @@ bool LinePort::WritePending() {
     if (!carrier_ || transmit_.Empty()) return false;
     LineStream::Transfer put = stream_.Write(transmit_.Data(), transmit_.Size());
     transmit_.Consume(put.bytes);
-    uint64_t now = CoarseMs();
+    uint64_t now = CoarseTickMs();
     if (put.bytes) last_progress_ms_ = now;
     if (put.hangup || (!transmit_.Empty() && Stalled(now, times_.stall_ms))) Lost();
     return put.bytes > 0;
@@ -180,7 +173,7 @@ void LinePort::WaitForRoom(size_t needed) {
     while (carrier_ && transmit_.Size() + needed > kTransmitCapacity) {
         if (ConsoleBreakSeen()) return;
         if (WritePending() || !carrier_) continue;
-        if (stream_.WaitWritable(MsUntil(CoarseMs(), times_.stall_ms))) Lost();
+        if (stream_.WaitWritable(MsUntil(CoarseTickMs(), times_.stall_ms))) Lost();
         CheckHangupSignal();
     }
 }
@@ -213,7 +206,7 @@ void LinePort::Flush() {
     while (carrier_ && !transmit_.Empty()) {
         if (WritePending() || !carrier_) continue;
         if (ConsoleBreakSeen()) return;
-        uint64_t now = CoarseMs();
+        uint64_t now = CoarseTickMs();
         if (Stalled(now, times_.flush_ms)) return;
         int wait = std::min(MsUntil(now, times_.flush_ms), MsUntil(now, times_.stall_ms));
         if (stream_.WaitWritable(wait)) Lost();
@@ -224,9 +217,9 @@ void LinePort::Flush() {
 
 // A serial device holds bytes of its own; wait for them too, within the same limit.
 void LinePort::WaitForDevice() {
-    uint64_t start = CoarseMs();
-    while (carrier_ && stream_.DeviceOutputQueued() > 0 && CoarseMs() - start < times_.flush_ms &&
-           !ConsoleBreakSeen()) {
+    uint64_t start = CoarseTickMs();
+    while (carrier_ && stream_.DeviceOutputQueued() > 0 &&
+           CoarseTickMs() - start < times_.flush_ms && !ConsoleBreakSeen()) {
         timespec step{0, kDeviceDrainStepMs * 1000000L};
         nanosleep(&step, nullptr);
         if (!stream_.CarrierDetect()) Lost();

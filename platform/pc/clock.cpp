@@ -39,13 +39,6 @@ uint64_t MonotonicNowMs() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
-// The kernel's clock tick (1-4 ms), read without a system call.
-uint64_t CoarseTickMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
-
 // What woke a wait: nothing (time is up or the wait goes on) or a reason to return.
 bool SignalWoke(bool wake_on_input) {
     DrainSignalWake();
@@ -184,6 +177,12 @@ void PlatformIdle(uint32_t ms) {
     ++wait_count;
     FlushBeforeWait();
     GetClock().Sleep(ms, true);
+}
+
+uint64_t CoarseTickMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
 uint64_t PlatformWaitCount() {

@@ -29,6 +29,9 @@ void FlushBeforeWait();
 void PlatformDelay(uint32_t ms);
 // Waits up to ms for input (flushes first).
 void PlatformIdle(uint32_t ms);
+// The kernel's clock tick in milliseconds (it moves every 1-4 ms), read without a system
+// call: for looking at a descriptor at most once a tick.
+uint64_t CoarseTickMs();
 // How many delays and idle waits the program has made so far.
 uint64_t PlatformWaitCount();
 

@@ -143,6 +143,8 @@ class TerminalBackend final : public ConsoleBackend {
     KeyDecoder decoder_;
     PendingKeys pending_;
     uint64_t last_byte_ms_ = 0;
+    bool look_due_ = true;         // a wait or a release came since the last look
+    uint64_t last_look_tick_ = 0;  // CoarseTickMs of the last look at the terminal
 };
 
 bool TerminalBackend::Open(const char* device) {
@@ -276,6 +278,7 @@ void TerminalBackend::CheckSize() {
 }
 
 void TerminalBackend::Present(const ScreenState& screen) {
+    look_due_ = true;  // a wait follows, or a release: the next poll looks at the terminal
     if (!active_ || suspended_ || !DrainBacklog()) return;  // behind: this frame is dropped
     CheckSize();
     Write(painter_.Paint(screen, rows_, columns_));
@@ -283,10 +286,16 @@ void TerminalBackend::Present(const ScreenState& screen) {
 
 // Right after a wait in which the terminal stayed quiet there is nothing to read: no byte
 // came, and the timer that ends a lone ESC did not run out (it is only set while the
-// decoder waits).
+// decoder waits). A door that polls without pause looks at the terminal once a clock tick:
+// a key comes no later for it, and a thousand passes between two releases cost no
+// thousand system calls.
 void TerminalBackend::PollKeys(KeyBuffer& keys) {
     const bool nothing_came = TakeQuietAfterWait(WakeSource::Keyboard) && !decoder_.Waiting();
-    if (active_ && !nothing_came) {
+    const uint64_t tick = CoarseTickMs();
+    const bool due = look_due_ || tick != last_look_tick_ || decoder_.Waiting();
+    look_due_ = false;
+    if (active_ && due && !nothing_came) {
+        last_look_tick_ = tick;
         ArmTimer(0);
         ReadInput();
         if (decoder_.Waiting()) {
