@@ -165,7 +165,9 @@ void FlushBeforeWait() {
     for (WakeSlot& slot : wake_slots) slot.quiet = false;
 }
 
-uint64_t wait_count = 0;
+namespace {
+uint64_t wait_count = 0;  // delays and idle waits so far: a door that waits is not polling
+}  // namespace
 
 void PlatformDelay(uint32_t ms) {
     ++wait_count;
