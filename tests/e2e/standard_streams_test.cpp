@@ -58,12 +58,11 @@ LaunchOptions OnATerminal(const e2e::TempDir& dir) {
     return options;
 }
 
+// The same with no terminal at all: standard input empty, output and error kept apart.
 LaunchOptions Headless(const e2e::TempDir& dir, std::vector<std::string> args = {}) {
-    LaunchOptions options;
+    LaunchOptions options = OnATerminal(dir);
     options.console = ConsoleMode::Headless;
-    options.working_dir = dir.Path();
     options.args = std::move(args);
-    options.unset_env = {"FOSSIL_COM1", "FOSSIL_COM2"};
     return options;
 }
 
@@ -123,10 +122,7 @@ TEST(StandardStreams, TheReasonFollowsTheSysopsTerminal) {
     e2e::TempDir dir;
     dir.Write("quorbel.cfg", Config("DOOR.SYS"));
     dir.Write("DOOR.SYS", DoorSys("COM2:"));
-    LaunchOptions options;
-    options.working_dir = dir.Path();
-    options.unset_env = {"FOSSIL_COM1", "FOSSIL_COM2"};
-    DoorProcess door(options);
+    DoorProcess door(OnATerminal(dir));
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
     EXPECT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "You need a FOSSIL DRIVER", 0))
         << door.ScreenText();
