@@ -34,15 +34,34 @@ void TelnetFilter::Offer() {
     telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_SGA);
 }
 
+// libtelnet starts inflating the input when the peer sends the MCCP start marker, which
+// only a server may send and which we never agreed to, and it inflates the rest of the
+// same call at once, through code that a hostile stream can crash. The marker is always
+// completed by the byte after an IAC, so every piece handed to libtelnet ends at such a
+// byte: when the marker completes nothing is left to inflate. A fresh parser then takes
+// over and the rest of that read, compressed or garbage, is dropped, so that the input
+// stays plain and the door never gets more bytes than came in.
 void TelnetFilter::Receive(const uint8_t* bytes, size_t n) {
-    if (!telnet_ || n == 0) return;
-    telnet_recv(telnet_, reinterpret_cast<const char*>(bytes), n);
-    if (restart_) Restart();
+    size_t start = 0;
+    while (telnet_ && start < n) {
+        size_t end = start;
+        bool after_iac = after_iac_;
+        while (end < n) {
+            bool completes = after_iac;
+            after_iac = !after_iac && bytes[end] == kIac;
+            ++end;
+            if (completes) break;
+        }
+        after_iac_ = after_iac;
+        telnet_recv(telnet_, reinterpret_cast<const char*>(bytes + start), end - start);
+        start = end;
+        if (restart_) {
+            Restart();
+            return;
+        }
+    }
 }
 
-// libtelnet starts inflating the input when the peer sends the MCCP start marker, which
-// only a server may send and which we never agreed to: start a fresh parser instead, so
-// that the input stays plain and the door never gets more bytes than came in.
 void TelnetFilter::Restart() {
     restart_ = false;
     telnet_free(telnet_);

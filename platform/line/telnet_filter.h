@@ -49,4 +49,5 @@ class TelnetFilter {
     telnet_t* telnet_ = nullptr;
     State state_ = State::Text;
     bool restart_ = false;
+    bool after_iac_ = false;  // the last byte in was an IAC that begins a command
 };

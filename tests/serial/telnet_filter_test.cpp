@@ -130,4 +130,43 @@ TEST(TelnetFilterTest, CompressionStartFromThePeerIsIgnored) {
     EXPECT_EQ(sink.data, "aplain\r");
 }
 
+// The marker is also completed by any other byte after an IAC inside it, and a stream that
+// does not inflate once made libtelnet write through a freed pointer. Nothing after the
+// marker in the same read reaches the door, however the reads are cut.
+TEST(TelnetFilterTest, CompressionMarkersThatOnceCrashedTheParser) {
+    struct Case {
+        std::string input;
+        bool plain_after;  // the read after it comes through
+    };
+    const Case cases[] = {
+        {B("b" T_IAC T_SB T_COMPRESS2 T_IAC "A8O" "\0garbage"), true},
+        {B(T_IAC T_SB T_COMPRESS2 T_IAC T_SE T_IAC T_SB T_COMPRESS2 T_IAC T_SE "x"), true},
+        // found by the fuzzer: cut after its third byte, it crashed the parser; some cuts
+        // leave an unfinished subnegotiation that swallows what follows
+        {std::string(
+            "\xFF\xFA\x56\xFF\x41\x38\x4F\x00\xFF\x00\x00\xFF\xFA\x24\x00\xFF"
+            "\x00\xFA\x24\x00\xFF\x00\xFA\x24\x00\xFF\x0D\xFA\x24\x00\xFF\x2A"
+            "\xFA\x24\x00\xFF\x82\xFF\xFF\xFA\x24\x00\xFF\x61\xFA\x24\x00\xFF"
+            "\x00\xFF\xFF\xFF\xFF\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
+            62),
+         false},
+    };
+    for (const auto& [input, plain_after] : cases) {
+        for (size_t cut = 0; cut <= input.size(); ++cut) {
+            SCOPED_TRACE("cut at " + std::to_string(cut));
+            Recorder sink;
+            TelnetFilter filter(sink);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
+            filter.Receive(bytes, cut);
+            filter.Receive(bytes + cut, input.size() - cut);
+            std::string later = "ok";
+            filter.Receive(reinterpret_cast<const uint8_t*>(later.data()), later.size());
+            EXPECT_LE(sink.data.size(), input.size() + later.size());
+            if (plain_after) {
+                EXPECT_TRUE(sink.data.ends_with("ok")) << sink.data;
+            }
+        }
+    }
+}
+
 }  // namespace
