@@ -139,16 +139,17 @@ TEST(TelnetFilterTest, CompressionMarkersThatOnceCrashedTheParser) {
         bool plain_after;  // the read after it comes through
     };
     const Case cases[] = {
-        {B("b" T_IAC T_SB T_COMPRESS2 T_IAC "A8O" "\0garbage"), true},
+        {B("b" T_IAC T_SB T_COMPRESS2 T_IAC "A8O"
+           "\0garbage"),
+         true},
         {B(T_IAC T_SB T_COMPRESS2 T_IAC T_SE T_IAC T_SB T_COMPRESS2 T_IAC T_SE "x"), true},
         // found by the fuzzer: cut after its third byte, it crashed the parser; some cuts
         // leave an unfinished subnegotiation that swallows what follows
-        {std::string(
-            "\xFF\xFA\x56\xFF\x41\x38\x4F\x00\xFF\x00\x00\xFF\xFA\x24\x00\xFF"
-            "\x00\xFA\x24\x00\xFF\x00\xFA\x24\x00\xFF\x0D\xFA\x24\x00\xFF\x2A"
-            "\xFA\x24\x00\xFF\x82\xFF\xFF\xFA\x24\x00\xFF\x61\xFA\x24\x00\xFF"
-            "\x00\xFF\xFF\xFF\xFF\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
-            62),
+        {std::string("\xFF\xFA\x56\xFF\x41\x38\x4F\x00\xFF\x00\x00\xFF\xFA\x24\x00\xFF"
+                     "\x00\xFA\x24\x00\xFF\x00\xFA\x24\x00\xFF\x0D\xFA\x24\x00\xFF\x2A"
+                     "\xFA\x24\x00\xFF\x82\xFF\xFF\xFA\x24\x00\xFF\x61\xFA\x24\x00\xFF"
+                     "\x00\xFF\xFF\xFF\xFF\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
+                     62),
          false},
     };
     for (const auto& [input, plain_after] : cases) {
