@@ -131,18 +131,19 @@ TEST(TelnetFilterTest, CompressionStartFromThePeerIsIgnored) {
 }
 
 // The marker is also completed by any other byte after an IAC inside it, and a stream that
-// does not inflate once made libtelnet write through a freed pointer. Nothing after the
-// marker in the same read reaches the door, however the reads are cut.
+// does not inflate once made libtelnet write through a freed pointer. However the reads are
+// cut, the door never gets more than came in, and nothing after a marker in the same read.
 TEST(TelnetFilterTest, CompressionMarkersThatOnceCrashedTheParser) {
     struct Case {
         std::string input;
-        bool plain_after;  // the read after it comes through
+        bool plain_after;   // the read after it comes through
+        const char* whole;  // the door's bytes when it comes in one read
     };
     const Case cases[] = {
         {B("b" T_IAC T_SB T_COMPRESS2 T_IAC "A8O"
            "\0garbage"),
-         true},
-        {B(T_IAC T_SB T_COMPRESS2 T_IAC T_SE T_IAC T_SB T_COMPRESS2 T_IAC T_SE "x"), true},
+         true, "bok"},
+        {B(T_IAC T_SB T_COMPRESS2 T_IAC T_SE T_IAC T_SB T_COMPRESS2 T_IAC T_SE "x"), true, "ok"},
         // found by the fuzzer: cut after its third byte, it crashed the parser; some cuts
         // leave an unfinished subnegotiation that swallows what follows
         {std::string("\xFF\xFA\x56\xFF\x41\x38\x4F\x00\xFF\x00\x00\xFF\xFA\x24\x00\xFF"
@@ -150,9 +151,9 @@ TEST(TelnetFilterTest, CompressionMarkersThatOnceCrashedTheParser) {
                      "\xFA\x24\x00\xFF\x82\xFF\xFF\xFA\x24\x00\xFF\x61\xFA\x24\x00\xFF"
                      "\x00\xFF\xFF\xFF\xFF\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
                      62),
-         false},
+         false, nullptr},
     };
-    for (const auto& [input, plain_after] : cases) {
+    for (const auto& [input, plain_after, whole] : cases) {
         for (size_t cut = 0; cut <= input.size(); ++cut) {
             SCOPED_TRACE("cut at " + std::to_string(cut));
             Recorder sink;
@@ -165,6 +166,9 @@ TEST(TelnetFilterTest, CompressionMarkersThatOnceCrashedTheParser) {
             EXPECT_LE(sink.data.size(), input.size() + later.size());
             if (plain_after) {
                 EXPECT_TRUE(sink.data.ends_with("ok")) << sink.data;
+            }
+            if (whole && cut == input.size()) {
+                EXPECT_EQ(sink.data, whole);
             }
         }
     }
