@@ -439,9 +439,12 @@ void DoorProcess::HangUp() {
     master_ = -1;
 }
 
+// The kernel moves a pty's output on to the reading side in the background, so room can
+// appear a moment after a write found none: full means no room comes for a while.
 bool DoorProcess::TerminalFull() const {
+    constexpr int kSettleMs = 200;
     pollfd p{slave_, POLLOUT, 0};
-    return poll(&p, 1, 0) == 0;
+    return poll(&p, 1, kSettleMs) == 0;
 }
 
 void DoorProcess::TerminalReceives(std::string_view bytes) {

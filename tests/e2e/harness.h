@@ -119,7 +119,8 @@ class DoorProcess {
     // The terminal stops reading what the program writes (true) or reads again (false),
     // as a sysop's terminal that hangs and comes back. Waits still see the program end.
     void PauseReading(bool paused) { paused_ = paused; }
-    // The program's side of the terminal has no room left for output.
+    // The program's side of the terminal has no room left for output, and none comes
+    // within a fifth of a second.
     bool TerminalFull() const;
     // Bytes that reach the terminal from elsewhere (a shell drawing over the picture).
     void TerminalReceives(std::string_view bytes);
