@@ -21,8 +21,9 @@ version=$(sed -n 's/^project(Quorbel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "$(basename "$deb")" = "quorbel_${version}_$(dpkg --print-architecture).deb" ] ||
   fail "file name $(basename "$deb")"
 depends=$(dpkg-deb --field "$deb" Depends)
-for library in libc6 libncursesw6 libtelnet2; do
-  grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
+names=$(sed 's/ ([^)]*)//g; s/, */\n/g' <<<"$depends")
+for library in libc6 libstdc++6 libtelnet2 libtinfo6; do
+  grep -qxF "$library" <<<"$names" || fail "Depends lacks $library: $depends"
 done
 
 # Every tag lintian shows by default (errors and warnings) fails the check.
