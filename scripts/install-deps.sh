@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when missing.
+# --package: also what checking the Debian package needs (scripts/check-package.sh).
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -12,7 +13,12 @@ packages=(
   telnet                  # a real telnet client as a peer in tests
   clang libclang-rt-dev   # libFuzzer
   clang-format
+  mandoc                  # lints the man pages in a test
+  dpkg-dev file           # dpkg-shlibdeps and file find the package's dependencies
 )
+if [ "${1:-}" = "--package" ]; then
+  packages+=(lintian)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

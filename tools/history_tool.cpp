@@ -299,6 +299,10 @@ int PrintCommand(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "quorbel-history " << QUORBEL_VERSION << "\n";
+        return 0;
+    }
     if (argc < 2) return Usage();
     std::string command = argv[1];
     if (command == "write" && (argc == 3 || argc == 4)) {

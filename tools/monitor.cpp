@@ -282,9 +282,14 @@ int Report(Ending ending, const Mirror& mirror, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("quorbel-monitor %s\n", QUORBEL_VERSION);
+        return 0;
+    }
     if (argc != 2 || argv[1][0] == '\0') {
         std::fprintf(stderr,
                      "usage: quorbel-monitor PATH\n"
+                     "       quorbel-monitor --version\n"
                      "  PATH: the door's DOOR_MONITOR socket (the node number in place of %%N).\n"
                      "  Shows the door's screen; keys are the sysop's. Ctrl-] leaves.\n");
         return 2;
