@@ -1,0 +1,89 @@
+#include "door/call/door_log.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "call/call_fixture.h"
+#include "door/setup/door_state.h"
+#include "platform/pc/exit_chain.h"
+#include "platform/pc/log_file.h"
+#include "platform/pc/plain_lines.h"
+
+namespace {
+
+class DoorLogTest : public CallTest {
+  protected:
+    void SetUp() override {
+        CallTest::SetUp();
+        ASSERT_NE(mkdtemp(dir_), nullptr);
+        ResetLogFile();
+        ResetReports();
+    }
+    void TearDown() override {
+        ResetLogFile();
+        ResetReports();
+        unsetenv("DOOR_LOG");
+        std::system((std::string("rm -rf ") + dir_).c_str());
+        CallTest::TearDown();
+    }
+    std::string Path(const std::string& name) const { return std::string(dir_) + "/" + name; }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    char dir_[32] = "/tmp/quorbel-log-XXXXXX";
+};
+
+// %N is the node; the caller's name and the BBS's come from a drop file and are quoted,
+// every byte that could act on a terminal written as \xNN.
+TEST_F(DoorLogTest, StartAndEndOfACallOneLineEach) {
+    setenv("DOOR_LOG", Path("node%N.log").c_str(), 1);
+    DoorState.NodeNumber = 7;
+    DoorState.LocalMode = 1;
+    DoorState.UserName = "Jo\x1B[2J\"Q\" \x8E\\";
+    DoorState.DropFileKind = kDropFileDoor32;
+    DoorState.BbsSoftware = "Synchronet\r\n";
+    DoorLogStart();
+    clock.SetTime(12, 3, 30);
+    DoorState.EndReason = kEndOutOfTime;
+    DoorLogEnd();
+
+    const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d quorbel\[\d+\]: )";
+    const std::regex expected(stamp + R"(node 7 start: caller "Jo\\x1B\[2J\\"Q\\" \\x8E\\\\", )" +
+                              R"(DOOR32.SYS from "Synchronet\\x0D\\x0A", line local\n)" + stamp +
+                              R"(node 7 end: out of time, exit code 0, 3 minutes used\n)");
+    const std::string log = Read(Path("node7.log"));
+    EXPECT_TRUE(std::regex_match(log, expected)) << log;
+    EXPECT_TRUE(PendingReports().empty());
+}
+
+// Appended to, never through a link: a log that cannot be opened costs one line on
+// standard error, and the door goes on without it.
+TEST_F(DoorLogTest, ALogThatCannotBeOpenedIsReportedOnce) {
+    std::ofstream(Path("old.log")) << "earlier\n";
+    setenv("DOOR_LOG", Path("old.log").c_str(), 1);
+    DoorLogError("HEY! DOOR.SYS Can't be opened for input!");
+    EXPECT_NE(Read(Path("old.log")).find("earlier\n"), std::string::npos);
+    EXPECT_NE(Read(Path("old.log")).find("node 0 error: HEY! DOOR.SYS"), std::string::npos);
+
+    ResetLogFile();
+    ASSERT_EQ(symlink(Path("target").c_str(), Path("link.log").c_str()), 0);
+    setenv("DOOR_LOG", Path("link.log").c_str(), 1);
+    DoorLogError("one");
+    DoorLogError("two");
+    ASSERT_EQ(PendingReports().size(), 1u);
+    EXPECT_EQ(PendingReports()[0].rfind("quorbel: cannot open the log " + Path("link.log"), 0), 0u)
+        << PendingReports()[0];
+    EXPECT_NE(access(Path("target").c_str(), F_OK), 0) << "nothing made through the link";
+}
+
+}  // namespace
