@@ -6,6 +6,7 @@
 
 #include "door/call/status_line.h"
 #include "door/setup/door_state.h"
+#include "door/setup/switches.h"
 #include "platform/line/fossil_driver.h"
 #include "platform/pc/exit_chain.h"
 #include "platform/pc/log_file.h"
@@ -78,9 +79,18 @@ std::string EndName(int code) {
     return "error";
 }
 
+// The node, also for an error that stops the start-up before the switches are applied
+// (the configuration file is read first).
+unsigned Node() {
+    if (DoorState.CallLogged == 0 && NodeSwitchGiven() && NodeSwitchValue() != 0) {
+        return NodeSwitchValue();
+    }
+    return DoorState.NodeNumber;
+}
+
 void Line(const std::string& text, bool error = false) {
-    AppendLogLine(DoorState.NodeNumber, "node " + std::to_string(DoorState.NodeNumber) + " " + text,
-                  error);
+    const unsigned node = Node();
+    AppendLogLine(node, "node " + std::to_string(node) + " " + text, error);
 }
 
 }  // namespace

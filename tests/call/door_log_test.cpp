@@ -11,6 +11,7 @@
 
 #include "call/call_fixture.h"
 #include "door/setup/door_state.h"
+#include "platform/pc/command_line.h"
 #include "platform/pc/exit_chain.h"
 #include "platform/pc/log_file.h"
 #include "platform/pc/plain_lines.h"
@@ -64,6 +65,17 @@ TEST_F(DoorLogTest, StartAndEndOfACallOneLineEach) {
     const std::string log = Read(Path("node7.log"));
     EXPECT_TRUE(std::regex_match(log, expected)) << log;
     EXPECT_TRUE(PendingReports().empty());
+}
+
+// The configuration file is read before the switches: an error there still counts for the
+// node that /N names.
+TEST_F(DoorLogTest, AnErrorBeforeTheSwitchesCountsForTheNodeSwitch) {
+    setenv("DOOR_LOG", Path("node%N.log").c_str(), 1);
+    SetCommandLine({"/n3"});
+    DoorState.NodeNumber = 1;
+    DoorLogError("HEY!");
+    SetCommandLine(std::vector<std::string>{});
+    EXPECT_NE(Read(Path("node3.log")).find("]: node 3 error: HEY!\n"), std::string::npos);
 }
 
 // Appended to, never through a link: a log that cannot be opened costs one line on
