@@ -11,6 +11,7 @@
 #include "door/setup/door_state.h"
 #include "platform/pc/console.h"
 #include "platform/pc/keyboard.h"
+#include "platform/pc/plain_lines.h"
 
 namespace {
 
@@ -162,20 +163,29 @@ TEST_F(KeyInputTest, AltHInRemoteModeDropsTheLineAndTheCarrierWatchEndsTheCall) 
     EXPECT_EQ(ScreenText().find(kHungUp), std::string::npos);
 }
 
-// Under Synchronet the line is left alone: hangup.now in the drop file's directory asks
-// the BBS to hang up, and the call ends at once.
+// Under Synchronet the line is left alone (later doors of the call use it): hangup.now in
+// the drop file's directory asks the BBS to hang up, and the call ends at once; a directory
+// where it cannot be made costs a line on standard error.
 TEST_F(KeyInputTest, AltHUnderSynchronetLeavesHangupNowAndTheLineAlone) {
     char dir[] = "/tmp/quorbel-hangup-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    DoorState.DropFilePath = Text(std::string(dir) + "/");
-    DoorState.BbsSoftware = "Synchronet BBS for Linux  Version 3.22a";
-    TypeExtended(kScanAltH);
-    EXPECT_HALT(DoorGetKey(), 0);
     const std::string marker = std::string(dir) + "/hangup.now";
-    EXPECT_EQ(access(marker.c_str(), F_OK), 0);
-    EXPECT_FALSE(line.dtr_lowered);
-    EXPECT_EQ(DoorState.EndReason, kEndSysopHangUp);
-    EXPECT_NE(ScreenText().find(kSysopHungUp), std::string::npos);
+    for (const std::string& drop_dir : {std::string(dir), std::string(dir) + "/missing"}) {
+        SCOPED_TRACE(drop_dir);
+        ResetReports();
+        line.dtr_lowered = false;
+        DoorState.DropFilePath = Text(drop_dir + "/");
+        DoorState.BbsSoftware = "Synchronet BBS for Linux  Version 3.22a";
+        TypeExtended(kScanAltH);
+        EXPECT_HALT(DoorGetKey(), 0);
+        const bool made = access((drop_dir + "/hangup.now").c_str(), F_OK) == 0;
+        EXPECT_EQ(made, drop_dir == dir);
+        EXPECT_EQ(PendingReports().size(), made ? 0u : 1u);
+        EXPECT_FALSE(line.dtr_lowered);
+        EXPECT_EQ(DoorState.EndReason, kEndSysopHangUp);
+        EXPECT_NE(ScreenText().find(kSysopHungUp), std::string::npos);
+    }
+    ResetReports();
     unlink(marker.c_str());
     rmdir(dir);
 }
