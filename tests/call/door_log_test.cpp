@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -17,6 +16,23 @@
 #include "platform/pc/plain_lines.h"
 
 namespace {
+
+// A log line after its time ("2026-12-17T08:25:27+01:00") and process ("quorbel[42]: ");
+// "bad stamp" when they are not there.
+std::string WithoutStamp(const std::string& line) {
+    const std::string shape = "dddd-dd-ddTdd:dd:dd+dd:dd quorbel[";
+    if (line.size() < shape.size()) return "bad stamp";
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const char c = line[i];
+        const bool ok = shape[i] == 'd'   ? (c >= '0' && c <= '9')
+                        : shape[i] == '+' ? (c == '+' || c == '-')
+                                          : c == shape[i];
+        if (!ok) return "bad stamp";
+    }
+    const std::size_t end = line.find("]: ", shape.size());
+    if (end == std::string::npos) return "bad stamp";
+    return line.substr(end + 3);
+}
 
 class DoorLogTest : public CallTest {
   protected:
@@ -58,12 +74,13 @@ TEST_F(DoorLogTest, StartAndEndOfACallOneLineEach) {
     DoorState.EndReason = kEndOutOfTime;
     DoorLogEnd();
 
-    const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d quorbel\[\d+\]: )";
-    const std::regex expected(stamp + R"(node 7 start: caller "Jo\\x1B\[2J\\"Q\\" \\x8E\\\\", )" +
-                              R"(DOOR32.SYS from "Synchronet\\x0D\\x0A", line local\n)" + stamp +
-                              R"(node 7 end: out of time, exit code 0, 3 minutes used\n)");
-    const std::string log = Read(Path("node7.log"));
-    EXPECT_TRUE(std::regex_match(log, expected)) << log;
+    std::istringstream log(Read(Path("node7.log")));
+    std::string start, end;
+    ASSERT_TRUE(std::getline(log, start));
+    ASSERT_TRUE(std::getline(log, end));
+    EXPECT_EQ(WithoutStamp(start), R"(node 7 start: caller "Jo\x1B[2J\"Q\" \x8E\\", )"
+                                   R"(DOOR32.SYS from "Synchronet\x0D\x0A", line local)");
+    EXPECT_EQ(WithoutStamp(end), "node 7 end: out of time, exit code 0, 3 minutes used");
     EXPECT_TRUE(PendingReports().empty());
 }
 
