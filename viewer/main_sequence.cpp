@@ -15,6 +15,10 @@
 
 namespace {
 
+// Shown to the caller and the sysop when the caller's time is up, in the colours of the
+// inactivity message.
+constexpr const char* kOutOfTimeText = "|16|12You ran out of time!  Returning to BBS!";
+
 constexpr const char* kHelpLines[] = {
     "         Quorbel - version 1.1",
     "         ----------------------",
@@ -52,6 +56,7 @@ void QuorbelMain() {
     DoorState.ProgramName = "Quorbel V1.1";
     DoorState.ConfigFileName = "quorbel.cfg";
     DoorStart();
+    DoorState.OutOfTimeText = kOutOfTimeText;
     ReadViewerSettings();
     ShowMenu();
     MenuLoop();

@@ -2,6 +2,7 @@
 // the fatal stop of the start-up.
 #include "door/call/exit_handler.h"
 
+#include "door/call/door_log.h"
 #include "door/call/status_line.h"
 #include "door/serial/fossil.h"
 #include "door/setup/door_state.h"
@@ -38,6 +39,7 @@ void Tone(unsigned hz) {
 }  // namespace
 
 void DoorExitHandler() {
+    DoorLogEnd();
     if (DoorState.LocalMode == 0) CloseCallerLine();
     NormalCursor();
     ConsoleSetFore(7);
@@ -46,6 +48,8 @@ void DoorExitHandler() {
 }
 
 void DoorFatal(const Text& message) {
+    DoorState.EndReason = kEndFatal;
+    DoorLogError(message.view());
     ConsoleSetFore(kFatalColour);
     ConsoleLineEnd();
     ConsoleWrite(message.view());

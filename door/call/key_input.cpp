@@ -6,8 +6,11 @@
 #include "door/call/status_line.h"
 #include "door/serial/fossil.h"
 #include "door/setup/door_state.h"
+#include "door/setup/drop_files.h"
 #include "platform/pc/console.h"
+#include "platform/pc/dos_file.h"
 #include "platform/pc/exit_chain.h"
+#include "platform/pc/plain_lines.h"
 
 namespace {
 
@@ -21,6 +24,26 @@ struct Wait {
     uint8_t key = 0;
     bool done = false;
 };
+
+// Alt-H. A modem drops the call when DTR goes down; a socket that is the caller's own
+// connection is shut, a pipe or terminal closed; the carrier watch then ends the call.
+// Synchronet keeps the caller's connection to itself and relays it through a socket that
+// the later doors of the same call use too: it is asked instead, by hangup.now in its node
+// directory (the drop file's), which it looks for when the door ends, at once. Should
+// that file not be made, the caller is back at the BBS rather than every later door broken.
+void SysopHangsUp() {
+    if (DoorState.LocalMode == 0) {
+        DoorState.SysopHungUp = 1;
+        if (HostIsSynchronet()) {
+            if (!CreateEmptyFile(DoorState.DropFilePath + "hangup.now")) {
+                ReportOnStandardError("hangup.now cannot be made in the drop file's directory");
+            }
+            DoorUserHungUp();
+        }
+    }
+    FossilLowerDtr();
+    ConsoleDelay(kHangUpDelayMs);
+}
 
 void RunChat() {
     DoorState.InChat = 1;
@@ -45,8 +68,7 @@ void ExtendedKey(uint8_t scan, Wait& wait) {
     } else if (scan == kScanAltH) {
         // The key keeps the scan code; the carrier watch ends the call once the modem drops.
         wait.key = scan;
-        FossilLowerDtr();
-        ConsoleDelay(kHangUpDelayMs);
+        SysopHangsUp();
     } else {
         DoorState.PendingKey = scan;
         DoorState.HasPendingKey = 1;
@@ -118,10 +140,13 @@ bool DoorKeyWaiting() {
 
 void DoorUserHungUp() {
     // For the sysop only: the caller is gone.
+    const bool by_sysop = DoorState.SysopHungUp != 0;
     ConsoleLineEnd();
-    ConsoleWrite("User Hung up!  Returning to BBS!");
+    ConsoleWrite(by_sysop ? "Sysop hung up the caller!  Returning to BBS!"
+                          : "User Hung up!  Returning to BBS!");
     ConsoleLineEnd();
     DoorState.HungUp = 1;
+    DoorState.EndReason = by_sysop ? kEndSysopHangUp : kEndHangUp;
     Halt(0);
 }
 

@@ -7,7 +7,8 @@ uint8_t DoorGetKey();
 bool DoorKeyWaiting();
 bool DoorReadRemote(uint8_t& ch);
 // Ends the call whose other end is gone: the caller's carrier, or in local mode the sysop's
-// terminal. "User Hung up!  Returning to BBS!" on the local screen only; exit code 0.
+// terminal. "User Hung up!  Returning to BBS!" on the local screen only (after Alt-H: "Sysop
+// hung up the caller!  Returning to BBS!"); exit code 0.
 [[noreturn]] void DoorUserHungUp();
 
 // Local hot keys (PC scan codes).

@@ -65,6 +65,7 @@ void DrawMinutesLeft() {
 }
 
 [[noreturn]] void OutOfTime() {
+    DoorState.EndReason = kEndOutOfTime;
     NormalCursor();
     if (DoorState.OutOfTimeText.empty()) {
         ConsoleWrite("You ran out of time!");
@@ -119,6 +120,7 @@ void DoorCheckIdle() {
     // The limit in seconds is a 16-bit signed number.
     const auto limit = static_cast<int16_t>(DoorState.IdleLimitMinutes * 60);
     if (IdleSeconds() < limit) return;
+    DoorState.EndReason = kEndInactivity;
     DoorNewLine();
     DoorWriteLn(Text("|16|12No activity in |11") + IntToText(DoorState.IdleLimitMinutes) +
                 "|12 minutes - quitting!");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "door/call/door_log.h"
 #include "door/call/exit_handler.h"
 #include "door/output/text_utils.h"
 #include "door/setup/door_state.h"
@@ -50,6 +51,8 @@ constexpr LockedRateText kLockedRates[] = {
     ConsoleWrite(second_line);
     ConsoleLineEnd();
     ReportIfScreenUnseen(first_line.str() + " " + second_line.str());
+    DoorState.EndReason = kEndFatal;
+    DoorLogError(first_line.str() + " " + second_line.str());
     ConsoleDelay(kErrorPauseMs);
     Halt(1);
 }

@@ -1,6 +1,7 @@
 // Load-time defaults, the door start-up and the choice of drop-file reader.
 #include "door/setup/door_start.h"
 
+#include "door/call/door_log.h"
 #include "door/call/exit_handler.h"
 #include "door/call/multitasker.h"
 #include "door/call/status_line.h"
@@ -44,6 +45,10 @@ void ResetStartFields() {
     DoorState.ComPort = 0;
     DoorState.LocalMode = 1;
     DoorState.HungUp = 0;
+    DoorState.SysopHungUp = 0;
+    DoorState.EndReason = 0;
+    DoorState.CallLogged = 0;
+    DoorState.BbsSoftware.Clear();
 }
 
 void InstallExitHandler() {
@@ -73,6 +78,7 @@ void OpenCallerLine() {
     if (DoorState.LocalMode != 0) return;
     if (FossilInit()) return;
     ReportOnStandardError(FossilInitFailure());
+    DoorLogError(FossilInitFailure());
     DoorFatal("You need a FOSSIL DRIVER to run this DOOR!");
 }
 
@@ -134,6 +140,7 @@ void DoorStart() {
     DoorState.LastName = LowerCase(DoorState.LastName);
     if (DoorState.NodeNumber == 0) DoorState.NodeNumber = 1;
     MonitorStart(DoorState.NodeNumber);  // the sysop's monitors, now that the node is known
+    DoorLogStart();
     CapMinutes();
     if (DoorState.StatusLineOn == 1) DoorStatusLine();
     MarkActivity();
@@ -166,6 +173,7 @@ void DoorReadDropFile() {
     // the call at the first status line; the BBS's log says why.
     if (!drop_file.empty() && DoorState.MinutesAllowed <= 0) {
         ReportOnStandardError(drop_file.str() + " gave the caller no minutes");
+        DoorLogError(drop_file.str() + " gave the caller no minutes");
     }
     // Drop files count COM ports from 1, the FOSSIL from 0.
     DoorState.ComPort = static_cast<int16_t>(DoorState.ComPort - 1);

@@ -63,6 +63,14 @@ struct DoorStateRecord {
     uint8_t PendingKey = 0;
     uint8_t HasPendingKey = 0;
     int32_t LastActivity = 0;
+    // The BBS software as DOOR32.SYS names it (line 4); empty for other drop files.
+    Text BbsSoftware;
+    // The sysop hung the caller up with Alt-H.
+    uint8_t SysopHungUp = 0;
+    // How the call ended, for the door log (kEnd... below; 0 until an end is known).
+    uint8_t EndReason = 0;
+    // The door log holds this call's start line (the start time is known).
+    uint8_t CallLogged = 0;
 
     // The local ANSI emulator's own fields.
     Text EmuParamText;
@@ -86,3 +94,11 @@ constexpr uint8_t kDropFileLocal = 1;
 constexpr uint8_t kDropFileDoorSys = 2;
 constexpr uint8_t kDropFileDorinfo = 3;
 constexpr uint8_t kDropFileDoor32 = 4;
+
+// Ends of a call held in EndReason.
+constexpr uint8_t kEndQuit = 1;
+constexpr uint8_t kEndHangUp = 2;
+constexpr uint8_t kEndSysopHangUp = 3;
+constexpr uint8_t kEndOutOfTime = 4;
+constexpr uint8_t kEndInactivity = 5;
+constexpr uint8_t kEndFatal = 6;

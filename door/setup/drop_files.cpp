@@ -160,11 +160,18 @@ constexpr int32_t kDoor32Telnet = 2;
 // Line 2 is the caller's descriptor, inherited from the BBS: FOSSIL port 0 (COM1) is that
 // line. The descriptor stays the BBS's: the driver gives its settings back and never closes
 // it. FOSSIL_COM1 in the environment still names port 0's line when the sysop set it.
+//
+// Telnet (type 2): the BBS has negotiated with the caller before it started the door, so
+// the door offers nothing of its own and only answers what the caller's client asks, while
+// still taking telnet commands out of what it types. Synchronet is the exception: it speaks
+// telnet to the caller itself and hands socket doors a plain relay socket, although its
+// DOOR32.SYS says telnet; there every byte is the caller's.
 void NameDoor32Line(int32_t type, int32_t handle) {
     LineTarget target;
     target.kind = LineTarget::Kind::Descriptor;
     target.fd = handle;
-    target.telnet = type == kDoor32Telnet;
+    target.telnet = type == kDoor32Telnet && !HostIsSynchronet();
+    target.telnet_offers = false;
     SetFossilPortLine(0, target, "door32.sys");
 }
 
@@ -232,7 +239,8 @@ void ReadDoor32Sys() {
     const int32_t type = WholeNumber(file.ReadLine());
     const int32_t handle = WholeNumber(file.ReadLine());
     DoorState.BaudRate = static_cast<uint16_t>(WholeNumber(file.ReadLine()));
-    SkipLines(file, 2);  // BBS software, user record
+    DoorState.BbsSoftware = file.ReadLine();
+    SkipLines(file, 1);  // user record
     TakeDoorSysName(file.ReadLine());
     SkipLines(file, 1);  // alias
     DoorState.SecurityLevel = static_cast<int16_t>(WholeNumber(file.ReadLine()));
@@ -242,12 +250,18 @@ void ReadDoor32Sys() {
     file.Close();
 
     if (!NodeSwitchGiven()) DoorState.NodeNumber = node;
-    if (type < kDoor32Serial) {
+    // Type 0 is also how BBSes write a caller on standard input/output (Synchronet's
+    // standard I/O, WWIV on Linux): a line the sysop named in FOSSIL_COM1 is the caller's.
+    if (type < kDoor32Serial && !FossilPortNamedInEnvironment(0)) {
         DoorState.LocalMode = 1;
         DoorState.ComPort = 0;
         return;
     }
     DoorState.LocalMode = 0;
     DoorState.ComPort = 1;  // COM1, FOSSIL port 0 once the drop-file step counts from 0
-    NameDoor32Line(type, handle);
+    if (type >= kDoor32Serial) NameDoor32Line(type, handle);
+}
+
+bool HostIsSynchronet() {
+    return UpperCase(DoorState.BbsSoftware).view().find("SYNCHRONET") != std::string_view::npos;
 }

@@ -55,3 +55,14 @@ bool NodeSwitchGiven() {
     }
     return false;
 }
+
+uint8_t NodeSwitchValue() {
+    uint8_t node = 0;
+    for (int i = 1; i <= ParamCount(); ++i) {
+        Text parameter = UpperCase(ParamStr(i));
+        if (parameter.size() >= 2 && parameter[0] == '/' && parameter[1] == 'N') {
+            node = static_cast<uint8_t>(WholeNumber(parameter.view().substr(2)));
+        }
+    }
+    return node;
+}

@@ -357,6 +357,19 @@ void ClearFossilPortLines() {
     used_files.clear();
 }
 
+std::string FossilPortLineName(int port) {
+    if (port < 0 || port >= kFossilPortCount) return "none";
+    ConfiguredLine line = LineOfPort(port);
+    if (!line.configured) return "none";
+    if (!line.target) return "not understood (" + line.origin + ")";
+    return DescribeLineTarget(*line.target) + " (" + line.origin + ")";
+}
+
+bool FossilPortNamedInEnvironment(int port) {
+    if (port < 0 || port >= kFossilPortCount) return false;
+    return std::getenv(EnvironmentName(port).c_str()) != nullptr;
+}
+
 std::string FossilInitProblem(int port) {
     if (port < 0 || port >= kFossilPortCount) {
         return "COM" + std::to_string(port + 1) + " is not a port the door can use (COM1 to COM" +

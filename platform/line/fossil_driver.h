@@ -77,6 +77,13 @@ FossilLineStats GetFossilLineStats(int port);
 void SetFossilPortLine(int port, const LineTarget& target, std::string_view origin);
 void ClearFossilPortLines();  // tests
 
+// The port's line as configured, for the sysop's log: "fd:5,telnet (door32.sys)",
+// "stdio (FOSSIL_COM1)"; "none" when nothing names it.
+std::string FossilPortLineName(int port);
+
+// The environment names the port's line: FOSSIL_COMn is set (understood or not).
+bool FossilPortNamedInEnvironment(int port);
+
 // Why function 04h on the port gave no signature, in words for the sysop, naming what was
 // looked for ("no caller's line for COM2: set FOSSIL_COM2 (see README)").
 std::string FossilInitProblem(int port);

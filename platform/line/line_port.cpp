@@ -34,7 +34,7 @@ bool LinePort::Open(const LineTarget& target, const LineTimes& times) {
     SetWakeFd(WakeSource::Line, stream_.InFd());
     if (target.telnet) {
         telnet_ = std::make_unique<TelnetFilter>(static_cast<TelnetSink&>(*this));
-        telnet_->Offer();
+        if (target.telnet_offers) telnet_->Offer();
         WritePending();
     }
     return true;

@@ -78,3 +78,27 @@ std::optional<LineTarget> ParseLineTarget(std::string_view text) {
     }
     return target;
 }
+
+std::string DescribeLineTarget(const LineTarget& target) {
+    std::string text;
+    switch (target.kind) {
+        case LineTarget::Kind::Stdio:
+            text = "stdio";
+            break;
+        case LineTarget::Kind::Descriptor:
+            text = "fd:" + std::to_string(target.fd);
+            break;
+        case LineTarget::Kind::Device:
+            text = target.path;
+            break;
+        case LineTarget::Kind::Tcp: {
+            const bool v6 = target.host.find(':') != std::string::npos;
+            text = "tcp:" + (v6 ? "[" + target.host + "]" : target.host) + ":" +
+                   std::to_string(target.port);
+            break;
+        }
+    }
+    if (target.telnet) text += ",telnet";
+    if (target.utf8) text += ",utf8";
+    return text;
+}

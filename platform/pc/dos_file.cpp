@@ -178,6 +178,16 @@ std::string MapDosPath(std::string_view dos_name) {
     return path;
 }
 
+bool CreateEmptyFile(std::string_view dos_name) {
+    const std::string path = MapDosPath(dos_name);
+    // Non-blocking: a FIFO in its place is not waited on.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
+                  0644);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
 bool TextFile::Open(std::string_view dos_name) {
     Close();
     file_ = OpenForReading(dos_name);

@@ -17,6 +17,11 @@
 // first, then without regard to case.
 std::string MapDosPath(std::string_view dos_name);
 
+// Makes an empty file, or leaves the one that is there as it is (never truncated): a sign
+// for another program that only looks whether it exists. A symbolic link in its place is
+// not followed. False when it cannot be made.
+bool CreateEmptyFile(std::string_view dos_name);
+
 // A text file read line by line: a line ends at CR LF or a lone LF; a line longer than
 // 255 bytes keeps its first 255 and the rest of it is passed over; a line the file does
 // not have reads as empty. A read error after a successful open is a run-time error stop.

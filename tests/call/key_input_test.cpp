@@ -1,12 +1,17 @@
 #include "door/call/key_input.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "call/call_fixture.h"
 #include "door/call/status_line.h"
 #include "door/setup/door_state.h"
 #include "platform/pc/console.h"
 #include "platform/pc/keyboard.h"
+#include "platform/pc/plain_lines.h"
 
 namespace {
 
@@ -15,6 +20,7 @@ using fossil_fn::kReceive;
 using fossil_fn::kStatus;
 
 constexpr const char* kHungUp = "User Hung up!  Returning to BBS!";
+constexpr const char* kSysopHungUp = "Sysop hung up the caller!  Returning to BBS!";
 
 class KeyInputTest : public CallTest {};
 
@@ -152,7 +158,36 @@ TEST_F(KeyInputTest, AltHInRemoteModeDropsTheLineAndTheCarrierWatchEndsTheCall) 
     EXPECT_EQ(line.calls[2].al(), 0x00);
     EXPECT_EQ(clock.sleeps, (std::vector<uint32_t>{1000}));
     EXPECT_EQ(DoorState.HungUp, 1);
-    EXPECT_NE(ScreenText().find(kHungUp), std::string::npos);
+    EXPECT_EQ(DoorState.EndReason, kEndSysopHangUp);
+    EXPECT_NE(ScreenText().find(kSysopHungUp), std::string::npos);
+    EXPECT_EQ(ScreenText().find(kHungUp), std::string::npos);
+}
+
+// Under Synchronet the line is left alone (later doors of the call use it): hangup.now in
+// the drop file's directory asks the BBS to hang up, and the call ends at once; a directory
+// where it cannot be made costs a line on standard error.
+TEST_F(KeyInputTest, AltHUnderSynchronetLeavesHangupNowAndTheLineAlone) {
+    char dir[] = "/tmp/quorbel-hangup-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string marker = std::string(dir) + "/hangup.now";
+    for (const std::string& drop_dir : {std::string(dir), std::string(dir) + "/missing"}) {
+        SCOPED_TRACE(drop_dir);
+        ResetReports();
+        line.dtr_lowered = false;
+        DoorState.DropFilePath = Text(drop_dir + "/");
+        DoorState.BbsSoftware = "Synchronet BBS for Linux  Version 3.22a";
+        TypeExtended(kScanAltH);
+        EXPECT_HALT(DoorGetKey(), 0);
+        const bool made = access((drop_dir + "/hangup.now").c_str(), F_OK) == 0;
+        EXPECT_EQ(made, drop_dir == dir);
+        EXPECT_EQ(PendingReports().size(), made ? 0u : 1u);
+        EXPECT_FALSE(line.dtr_lowered);
+        EXPECT_EQ(DoorState.EndReason, kEndSysopHangUp);
+        EXPECT_NE(ScreenText().find(kSysopHungUp), std::string::npos);
+    }
+    ResetReports();
+    unlink(marker.c_str());
+    rmdir(dir);
 }
 
 TEST_F(KeyInputTest, AltHInLocalModePausesASecondAndTheWaitGoesOn) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@ using e2e::LineCaller;
 
 constexpr int kTimeoutMs = 10000;
 constexpr const char* kHungUp = "User Hung up!  Returning to BBS!";
+constexpr const char* kSysopHungUp = "Sysop hung up the caller!  Returning to BBS!";
 constexpr const char* kMenuPrompt = "Make your selection please:";
 constexpr const char* kAltC =
     "\x1B"
@@ -124,29 +126,66 @@ TEST_F(CallHandling, AltHHangsTheCallerUp) {
     Start();
     door_->SendKeys(kAltH);
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
-    EXPECT_TRUE(SysopSees(kHungUp, 0)) << door_->ScreenText();
+    EXPECT_TRUE(SysopSees(kSysopHungUp, 0)) << door_->ScreenText();
     caller_.ReadToEnd(kTimeoutMs);
     EXPECT_TRUE(caller_.Closed()) << "the line is dropped";
-    EXPECT_EQ(caller_.Received().find(kHungUp), std::string::npos) << "for the sysop only";
+    EXPECT_EQ(caller_.Received().find("hung up"), std::string::npos) << "for the sysop only";
     ExpectTerminalGivenBack();
+}
+
+// The door's clock runs fast (libfaketime) by this factor.
+std::vector<std::pair<std::string, std::string>> FastClock(const char* factor) {
+    // A sanitizer build wants its runtime first among the libraries; the preloaded clock
+    // only replaces time functions, so the check may be skipped.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string asan_options = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+    return {{"LD_PRELOAD", kFakeTimeLibrary},
+            {"FAKETIME", std::string("+0 ") + factor},
+            {"FAKETIME_NO_CACHE", "1"},
+            {"ASAN_OPTIONS", asan_options}};
 }
 
 // libfaketime runs the door's clock 100 times as fast: five idle minutes pass in three
 // seconds.
 TEST_F(CallHandling, NobodyTypingEndsTheCallWithTheInactivityMessageOnBothSides) {
     if (!std::filesystem::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is missing";
-    // A sanitizer build wants its runtime first among the libraries; the preloaded clock
-    // only replaces time functions, so the check may be skipped.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    std::string asan_options = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
-    Start({{"LD_PRELOAD", kFakeTimeLibrary},
-           {"FAKETIME", "+0 x100"},
-           {"FAKETIME_NO_CACHE", "1"},
-           {"ASAN_OPTIONS", asan_options}});
+    Start(FastClock("x100"));
     EXPECT_TRUE(caller_.WaitFor("No activity in ", kTimeoutMs));
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0) << door_->ScreenText();
     EXPECT_TRUE(SysopSees("No activity in 5 minutes - quitting!", 0)) << door_->ScreenText();
     ExpectTerminalGivenBack();
+}
+
+// A caller granted one minute, on a clock 20 times as fast: the time is up after three
+// seconds, and the caller is told so before the line is given back.
+TEST_F(CallHandling, TheCallerIsToldTheTimeIsUp) {
+    if (!std::filesystem::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is missing";
+    dir_.Write("DORINFO1.DEF",
+               e2e::DosLines({"QUORBEL TEST BBS", "SAM", "SYSOP", "COM1", "19200 BAUD,N,8,1", "0",
+                              "John", "Public", "SPRINGFIELD", "1", "110", "1", "-1"}));
+    Start(FastClock("x20"));
+    EXPECT_TRUE(caller_.WaitFor("You ran out of time!", kTimeoutMs)) << caller_.Received();
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0) << door_->ScreenText();
+    EXPECT_TRUE(SysopSees("You ran out of time!", 0)) << door_->ScreenText();
+}
+
+// DOOR_LOG: the start and the end of the call, one line each, in the node's log.
+TEST_F(CallHandling, TheDoorLogHoldsTheStartAndTheEndOfTheCall) {
+    Start({{"DOOR_LOG", dir_.Path() + "/node%N.log"}});
+    caller_.Type("q");
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
+    std::ifstream in(dir_.Path() + "/node1.log");
+    std::string start, end, more;
+    std::getline(in, start);
+    std::getline(in, end);
+    EXPECT_FALSE(std::getline(in, more));
+    const std::string fd = caller_.Target();
+    EXPECT_NE(start.find("]: node 1 start: caller \"John Public\", DORINFO1.DEF, line COM1 " + fd +
+                         " (FOSSIL_COM1)"),
+              std::string::npos)
+        << start;
+    EXPECT_NE(end.find("]: node 1 end: quit, exit code 0, 0 minutes used"), std::string::npos)
+        << end;
 }
 
 }  // namespace

@@ -14,18 +14,7 @@ using e2e::DosLines;
 
 constexpr int kTimeoutMs = 10000;
 
-TEST(CallerOnStdio, TheCallersTerminalGetsTheDoorButNotTheSysopsScreen) {
-    e2e::TempDir dir;
-    dir.Write("quorbel.cfg", DosLines({"Test BBS", "Sam Sysop", "DOOR.SYS", "38400", "",
-                                       "missing-in.his", "missing-out.his", "D", "O"}));
-    std::vector<std::string> door_sys(52, "0");
-    door_sys[0] = "COM1:";
-    door_sys[4] = "38400";
-    door_sys[9] = "John Q Public";
-    door_sys[18] = "45";
-    door_sys[19] = "GR";
-    dir.Write("DOOR.SYS", DosLines(door_sys));
-
+void RunOnStdio(const e2e::TempDir& dir) {
     e2e::LaunchOptions options;
     options.working_dir = dir.Path();
     options.env = {{"FOSSIL_COM1", "stdio"}};
@@ -44,6 +33,35 @@ TEST(CallerOnStdio, TheCallersTerminalGetsTheDoorButNotTheSysopsScreen) {
     EXPECT_TRUE(e2e::SameTermios(door.TermiosBefore(), door.TermiosNow()))
         << e2e::DescribeTermios(door.TermiosBefore()) << " / "
         << e2e::DescribeTermios(door.TermiosNow());
+}
+
+// DOOR.SYS, and a DOOR32.SYS of type 0 with handle -1 as Synchronet's standard I/O and
+// WWIV on Linux write it: FOSSIL_COM1 names the caller's line, so both are calls.
+TEST(CallerOnStdio, TheCallersTerminalGetsTheDoorButNotTheSysopsScreen) {
+    std::vector<std::string> door_sys(52, "0");
+    door_sys[0] = "COM1:";
+    door_sys[4] = "38400";
+    door_sys[9] = "John Q Public";
+    door_sys[18] = "45";
+    door_sys[19] = "GR";
+    const std::vector<std::string> door32 = {"0",     "-1",
+                                             "38400", "Synchronet BBS for Linux  Version 3.22a",
+                                             "1",     "John Q Public",
+                                             "JQ",    "10",
+                                             "45",    "1",
+                                             "1"};
+    const struct {
+        const char* kind;
+        std::vector<std::string> lines;
+    } drop_files[] = {{"DOOR.SYS", door_sys}, {"DOOR32.SYS", door32}};
+    for (const auto& drop_file : drop_files) {
+        SCOPED_TRACE(drop_file.kind);
+        e2e::TempDir dir;
+        dir.Write("quorbel.cfg", DosLines({"Test BBS", "Sam Sysop", drop_file.kind, "38400", "",
+                                           "missing-in.his", "missing-out.his", "D", "O"}));
+        dir.Write(drop_file.kind, DosLines(drop_file.lines));
+        RunOnStdio(dir);
+    }
 }
 
 }  // namespace

@@ -99,6 +99,32 @@ TEST(StandardStreams, AMissingConfigurationFileIsReportedOnStandardError) {
     EXPECT_EQ(door.Output(), "");
 }
 
+// DOOR_LOG holds the error the start-up stopped with and the end; a log that cannot be
+// opened (here a directory) costs one line on standard error and the door goes on.
+TEST(StandardStreams, StartUpErrorsReachTheDoorLog) {
+    e2e::TempDir dir;
+    LaunchOptions options = Headless(dir);
+    options.env = {{"DOOR_LOG", dir.Path() + "/door.log"}};
+    {
+        DoorProcess door(options);
+        EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
+    }
+    const std::string log = ReadFileBytes(dir.Path() + "/door.log");
+    EXPECT_NE(log.find("]: node 1 error: HEY! Can't Load \"quorbel.cfg\", which is the Config "
+                       "File!\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("]: node 1 end: fatal error, exit code 1\n"), std::string::npos) << log;
+
+    options.env = {{"DOOR_LOG", dir.Path()}};
+    DoorProcess door(options);
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
+    EXPECT_EQ(door.Errors(),
+              "quorbel: cannot open the log " + dir.Path() +
+                  " (DOOR_LOG): Is a directory\n"
+                  "quorbel: HEY! Can't Load \"quorbel.cfg\", which is the Config File!\n");
+}
+
 // DOOR.SYS says COM2, the BBS set FOSSIL_COM1 only: standard error names FOSSIL_COM2.
 TEST(StandardStreams, AMissingLineNamesTheVariableLookedFor) {
     e2e::TempDir dir;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -516,20 +517,62 @@ class HandedOverCall : public ::testing::Test {
         EXPECT_EQ(key, 'x');
     }
 
+    // What the caller received before the menu's prompt first stood on its screen.
+    std::string BeforeTheMenu() {
+        const std::string& received = caller_->Received();
+        return received.substr(0, received.find("selection"));
+    }
+
+    // A DOOR32.SYS as Synchronet 3.22a writes it for a socket door (the test's handle).
+    static std::vector<std::string> SynchronetDoor32() {
+        return {"2",     std::to_string(kHandle),
+                "57600", "Synchronet BBS for Linux  Version 3.22a",
+                "1",     "John Public",
+                "John",  "110",
+                "45",    "1",
+                "2"};
+    }
+
     e2e::TempDir dir_;
     std::unique_ptr<CallerTerminal> caller_;
     std::unique_ptr<DoorProcess> door_;
 };
 
 // door32.sys, type 2: the descriptor is the caller's telnet socket, with no FOSSIL_COMn.
+// The BBS negotiated telnet already: the door offers nothing, but takes the commands the
+// caller's client sends out of its keys (IAC DO 51h is no Q) and answers them.
 TEST_F(HandedOverCall, Door32SysWithATelnetSocket) {
     Start("DOOR32.SYS", "door32.sys",
           {"2", std::to_string(kHandle), "57600", "Mystic BBS 1.12", "7", "John Public", "JP",
            "110", "45", "1", "2"},
           {}, true);
+    ASSERT_TRUE(Caller().WaitForRow(20, kMenuPrompt, kTimeoutMs)) << Caller().Screen();
+    EXPECT_EQ(BeforeTheMenu().find('\xFF'), std::string::npos) << "no offers of the door's own";
+    Caller().Type("\xFF\xFD\x51");
     RunTheTypicalCall();
-    // The door offered telnet options first thing.
-    EXPECT_EQ(Caller().Received().substr(0, 1), "\xFF") << "telnet negotiation";
+    EXPECT_NE(Caller().Received().find("\xFF\xFC\x51"), std::string::npos) << "WONT 51h";
+    ExpectTheBbsLineWorks();
+}
+
+// Synchronet writes type 2 but relays the caller through a socket that carries no telnet:
+// not one telnet byte reaches the caller.
+TEST_F(HandedOverCall, Door32SysFromSynchronet) {
+    Start("DOOR32.SYS", "door32.sys", SynchronetDoor32(), {}, false);
+    RunTheTypicalCall();
+    EXPECT_EQ(BeforeTheMenu().find('\xFF'), std::string::npos) << BeforeTheMenu();
+    ExpectTheBbsLineWorks();
+}
+
+// Alt-H under Synchronet asks the BBS to hang up (hangup.now in the node directory) and
+// leaves its socket alone for the doors that follow in the same call.
+TEST_F(HandedOverCall, AltHUnderSynchronetLeavesHangupNow) {
+    Start("DOOR32.SYS", "door32.sys", SynchronetDoor32(), {}, false);
+    ASSERT_TRUE(Caller().WaitForRow(20, kMenuPrompt, kTimeoutMs)) << Caller().Screen();
+    door_->SendKeys("\x1Bh");
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0) << door_->ScreenText();
+    EXPECT_TRUE(door_->WaitForText(DoorProcess::kAnyRow, "Sysop hung up the caller!", 0))
+        << door_->ScreenText();
+    EXPECT_TRUE(std::filesystem::exists(dir_.Path() + "/hangup.now"));
     ExpectTheBbsLineWorks();
 }
 

@@ -462,6 +462,16 @@ TEST_F(Door32Test, ALocalCallNamesNoLine) {
     EXPECT_EQ(FossilInitProblem(0), "no caller's line for COM1: set FOSSIL_COM1 (see README)");
 }
 
+// Type 0 with FOSSIL_COM1 set: a caller on the line the sysop named (standard I/O).
+TEST_F(Door32Test, ALocalTypeWithANamedLineIsACall) {
+    setenv("FOSSIL_COM1", "stdio", 1);
+    WriteDoor32Line(1, "0");
+    ReadDoor32Sys();
+    unsetenv("FOSSIL_COM1");
+    EXPECT_EQ(DoorState.LocalMode, 0);
+    EXPECT_EQ(DoorState.ComPort, 1);
+}
+
 TEST_F(Door32Test, TheNodeSwitchWinsOverLine11) {
     SetCommandLine({"/n5"});
     DoorState.NodeNumber = 5;
@@ -470,30 +480,40 @@ TEST_F(Door32Test, TheNodeSwitchWinsOverLine11) {
     EXPECT_EQ(DoorState.NodeNumber, 5);
 }
 
-// The handed-over descriptor is port 0 of the Linux driver: telnet for type 2, plain bytes
-// for type 1; FOSSIL_COM1 in the environment wins over both.
+// The handed-over descriptor is port 0 of the Linux driver: telnet without offers of its
+// own for type 2 (FFh doubled), except under Synchronet, whose socket carries no telnet;
+// plain bytes for type 1; FOSSIL_COM1 in the environment wins (and offers with ,telnet).
 TEST_F(Door32Test, TheDescriptorBecomesPort0) {
     SetFossilDriver(nullptr);
     struct Case {
         const char* type;
-        const char* environment;  // FOSSIL_COM1, or nullptr
-        bool telnet;
+        const char* software;
+        const char* environment;  // FOSSIL_COM1 options after fd:N, or nullptr
+        const char* received;
     };
-    const Case cases[] = {{"2", nullptr, true}, {"1", nullptr, false}, {"2", "fd:N,raw", false}};
+    const Case cases[] = {
+        {"2", "Mystic BBS 1.12", nullptr, "h\xFF\xFFi"},
+        {"2", "Synchronet BBS for Linux  Version 3.22a", nullptr, "h\xFFi"},
+        {"1", "Mystic BBS 1.12", nullptr, "h\xFFi"},
+        {"2", "Mystic BBS 1.12", ",raw", "h\xFFi"},
+        {"2", "Synchronet BBS for Linux  Version 3.22a", ",telnet",
+         "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03h\xFF\xFFi"},
+    };
     for (const auto& c : cases) {
         int sv[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
         std::vector<std::string> lines = Door32Lines();
         lines[0] = c.type;
         lines[1] = std::to_string(c.environment ? 999 : sv[1]);
+        lines[3] = c.software;
         WriteDoor32(lines);
         if (c.environment) {
-            setenv("FOSSIL_COM1", ("fd:" + std::to_string(sv[1]) + ",raw").c_str(), 1);
+            setenv("FOSSIL_COM1", ("fd:" + std::to_string(sv[1]) + c.environment).c_str(), 1);
         }
         ReadDoor32Sys();
         DoorState.ComPort = 0;
         ASSERT_TRUE(FossilInit()) << c.type;
-        FossilSend("hi");
+        FossilSend("h\xFFi");
         FossilFlushOutput();
         FossilDeinit();
         unsetenv("FOSSIL_COM1");
@@ -501,8 +521,7 @@ TEST_F(Door32Test, TheDescriptorBecomesPort0) {
         ssize_t got = read(sv[0], bytes, sizeof bytes);
         ASSERT_GT(got, 0);
         std::string received(bytes, static_cast<std::size_t>(got));
-        EXPECT_EQ(received[0] == '\xFF', c.telnet) << c.type;
-        EXPECT_EQ(received.substr(received.size() - 2), "hi");
+        EXPECT_EQ(received, c.received) << c.type << " " << c.software;
         // Still the BBS's: open, blocking as it was, and usable both ways.
         EXPECT_EQ(fcntl(sv[1], F_GETFL) & O_NONBLOCK, 0);
         ASSERT_EQ(write(sv[1], "x", 1), 1);

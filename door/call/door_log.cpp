@@ -1,0 +1,115 @@
+// The door's log: the sysop's only record of calls under a BBS that runs doors headless.
+#include "door/call/door_log.h"
+
+#include <cstdio>
+#include <string>
+
+#include "door/call/status_line.h"
+#include "door/setup/door_state.h"
+#include "door/setup/switches.h"
+#include "platform/line/fossil_driver.h"
+#include "platform/pc/exit_chain.h"
+#include "platform/pc/log_file.h"
+
+namespace {
+
+// The Ctrl-Break stop's exit code.
+constexpr int kBreakExitCode = 255;
+
+// Text from outside (a drop file) in double quotes: printable ASCII as it is, a quote or
+// backslash escaped, every other byte as \xNN.
+std::string Quoted(const Text& text) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text.at(i));
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out += static_cast<char>(byte);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        }
+    }
+    return out + "\"";
+}
+
+std::string DropFileName() {
+    switch (DoorState.DropFileKind) {
+        case kDropFileLocal:
+            return "local log-in";
+        case kDropFileDoorSys:
+            return "DOOR.SYS";
+        case kDropFileDorinfo:
+            return "DORINFO" + std::to_string(DoorState.NodeNumber) + ".DEF";
+        case kDropFileDoor32:
+            return "DOOR32.SYS from " + Quoted(DoorState.BbsSoftware);
+        default:
+            return "none";
+    }
+}
+
+std::string LineName() {
+    if (DoorState.LocalMode != 0) return "local";
+    return "COM" + std::to_string(DoorState.ComPort + 1) + " " +
+           FossilPortLineName(DoorState.ComPort);
+}
+
+std::string EndName(int code) {
+    switch (DoorState.EndReason) {
+        case kEndQuit:
+            return "quit";
+        case kEndHangUp:
+            return "hang-up";
+        case kEndSysopHangUp:
+            return "sysop's hang-up";
+        case kEndOutOfTime:
+            return "out of time";
+        case kEndInactivity:
+            return "inactivity";
+        case kEndFatal:
+            return "fatal error";
+        default:
+            break;
+    }
+    if (code == 0) return "quit";
+    if (code == kBreakExitCode) return "break";
+    return "error";
+}
+
+// The node, also for an error that stops the start-up before the switches are applied
+// (the configuration file is read first).
+unsigned Node() {
+    if (DoorState.CallLogged == 0 && NodeSwitchGiven() && NodeSwitchValue() != 0) {
+        return NodeSwitchValue();
+    }
+    return DoorState.NodeNumber;
+}
+
+void Line(const std::string& text, bool error = false) {
+    const unsigned node = Node();
+    AppendLogLine(node, "node " + std::to_string(node) + " " + text, error);
+}
+
+}  // namespace
+
+void DoorLogStart() {
+    DoorState.CallLogged = 1;
+    Line("start: caller " + Quoted(DoorState.UserName) + ", " + DropFileName() + ", line " +
+         LineName());
+}
+
+void DoorLogEnd() {
+    const int code = ExitCode();
+    std::string text = "end: " + EndName(code) + ", exit code " + std::to_string(code);
+    if (DoorState.CallLogged != 0) {
+        text += ", " + std::to_string(DoorMinutesUsed()) + " minutes used";
+    }
+    Line(text, code != 0);
+}
+
+void DoorLogError(std::string_view message) {
+    Line("error: " + std::string(message), true);
+}
