@@ -6,6 +6,11 @@
 //
 // With --binkd (anywhere on the line) both work on binkd's 116-byte session records instead.
 //
+//   quorbel-history from-binkd-log LOG IN.his OUT.his [--year=YYYY]
+//
+// builds binkd's two history files from binkd's text log (YYYY: the year of the log's last
+// session, by default this year).
+//
 // Exit codes: 0 done, 1 bad input or a file that cannot be read or written, 2 usage.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,11 +21,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tools/history_tool_binkd_log.h"
 #include "viewer/binkd_record.h"
 #include "viewer/history_record.h"
 #include "viewer/history_text.h"
@@ -36,7 +43,9 @@ int Usage() {
                  "       quorbel-history print IN.his             print a history file as text "
                  "(- for standard input)\n"
                  "       --binkd anywhere on the line: binkd's 116-byte records (its fdinhist and "
-                 "fdouthist files)\n";
+                 "fdouthist files)\n"
+                 "       quorbel-history from-binkd-log LOG IN.his OUT.his [--year=YYYY]   "
+                 "binkd's history files from its log\n";
     return kExitUsage;
 }
 
@@ -329,13 +338,57 @@ int PrintCommand(const std::string& path, bool binkd) {
     return std::cout ? 0 : Fail("cannot write to standard output");
 }
 
+// Both files from one reading of the log; neither is written unless both can be.
+int FromBinkdLogCommand(const std::string& log_path, const std::string& in_path,
+                        const std::string& out_path, int last_year) {
+    const int fd = OpenInput(log_path);
+    if (fd < 0) return kExitBadInput;
+    std::FILE* log = fdopen(fd, "r");
+    if (log == nullptr) {
+        if (fd != STDIN_FILENO) close(fd);
+        return Fail("cannot read " + log_path + ": " + std::strerror(errno));
+    }
+    const std::vector<LoggedBinkdSession> sessions = ReadBinkdLog(log, last_year);
+    const bool read_failed = std::ferror(log) != 0;
+    std::fclose(log);
+    if (read_failed) return Fail("cannot read " + log_path);
+    OutputFile inbound(in_path), outbound(out_path);
+    if (!inbound.Opened()) return Fail(inbound.OpenError());
+    if (!outbound.Opened()) return Fail(outbound.OpenError());
+    std::size_t inbound_count = 0;
+    for (const LoggedBinkdSession& session : sessions) {
+        uint8_t bytes[kBinkdRecordSize];
+        EncodeBinkdRecord(session.record, bytes);
+        (session.outbound ? outbound : inbound).Add(bytes);
+        if (!session.outbound) ++inbound_count;
+    }
+    if (inbound.Commit() != 0 || outbound.Commit() != 0) return kExitBadInput;
+    std::cout << in_path << ": " << inbound_count << " inbound sessions; " << out_path << ": "
+              << sessions.size() - inbound_count << " outbound sessions\n";
+    return 0;
+}
+
+int ThisYear() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    return parts.tm_year + 1900;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;
     bool binkd = false;
+    int year = ThisYear();
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--binkd") {
+        const std::string arg = argv[i];
+        if (arg.rfind("--year=", 0) == 0) {
+            char* end = nullptr;
+            const long value = std::strtol(arg.c_str() + 7, &end, 10);
+            if (*end != '\0' || value < 1970 || value > 2106) return Usage();
+            year = static_cast<int>(value);
+        } else if (arg == "--binkd") {
             binkd = true;
         } else {
             args.emplace_back(argv[i]);
@@ -347,5 +400,8 @@ int main(int argc, char** argv) {
         return WriteCommand(args[1], args.size() == 3 ? args[2] : "-", binkd);
     }
     if (command == "print" && args.size() == 2) return PrintCommand(args[1], binkd);
+    if (command == "from-binkd-log" && args.size() == 4) {
+        return FromBinkdLogCommand(args[1], args[2], args[3], year);
+    }
     return Usage();
 }

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -305,7 +306,9 @@ class BinkdHistory : public ::testing::Test {
             EXPECT_LE(connect, s.done_second - s.first_second + 1);
         }
         const int after = 5 + 2 * static_cast<int>(count);
-        if (after <= 20) EXPECT_EQ(door.RowText(after), std::string(80, ' '));
+        if (after <= 20) {
+            EXPECT_EQ(door.RowText(after), std::string(80, ' '));
+        }
     }
 
     static int CurrentBinkdYear() {
@@ -368,6 +371,45 @@ TEST_F(BinkdHistory, EverySessionIsListedAsBinkdLoggedIt) {
     }
     door->SendKeys("q");
     EXPECT_EQ(door->WaitForExit(kDoorTimeoutMs), 0);
+}
+
+// binkd's history files built afresh from A's text log hold the same sessions as the
+// files binkd wrote: same addresses, domains, texts (cut as binkd cuts them) and amounts,
+// and the same start dates (the seconds may differ: the log's start line is not the
+// moment binkd stamps).
+TEST_F(BinkdHistory, TheToolBuildsTheSameHistoryFromBinkdsLog) {
+    Queue(a_, b_, "toB.pkt", 1234);
+    ASSERT_NO_FATAL_FAILURE(Poll(a_, b_));
+    Queue(a_, c_, "toC.pkt", 4321);
+    ASSERT_NO_FATAL_FAILURE(Poll(c_, a_));
+    ASSERT_NO_FATAL_FAILURE(Poll(c_, a_));
+    const std::string tool = "'" + ToolBinary() + "' ";
+    const std::string build = tool + "from-binkd-log '" + Path("a/binkd.log") + "' '" +
+                              Path("log-in.his") + "' '" + Path("log-out.his") +
+                              "' --year=" + std::to_string(CurrentBinkdYear()) + " > /dev/null";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    // Printed without the time of day and the connect time.
+    auto printed = [&](const std::string& file) {
+        const std::string out = Path("printed.txt");
+        const std::string command = tool + "--binkd print '" + Path(file) + "' > '" + out + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        static const std::regex kTimes(R"( \d\d:\d\d:\d\d | secs=-?\d+)");
+        std::istringstream lines(ReadFile(out));
+        std::string kept, line;
+        while (std::getline(lines, line)) {
+            if (line.empty() || line[0] != '#')
+                kept += std::regex_replace(line, kTimes, " ") + "\n";
+        }
+        return kept;
+    };
+    for (const char* direction : {"in", "out"}) {
+        SCOPED_TRACE(direction);
+        const std::string from_binkd = printed(std::string("a/") + direction + ".his");
+        EXPECT_EQ(printed(std::string("log-") + direction + ".his"), from_binkd);
+        EXPECT_NE(from_binkd.find(direction == std::string("in") ? "sent=4321" : "sent=1234"),
+                  std::string::npos)
+            << from_binkd;
+    }
 }
 
 // The door holds A's outbound file open at the page prompt while binkd appends a session
