@@ -19,7 +19,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -105,36 +104,43 @@ int MonthNumber(const std::string& name) {
 
 // binkd's log lines: "+ 17 Dec 08:24:22 [9234] done (to 2:5020/2@fidonet, OK, S/R: 1/0
 // (1234/0 bytes))", with the remote's "SYS" and "LOC" lines under the same process number.
+// (Read with sscanf: GCC 12's <regex> trips -Wmaybe-uninitialized in optimised builds.)
 std::vector<LoggedSession> ReadLog(const std::string& path) {
-    static const std::regex kLine(R"(^. (\d+) (\w{3}) (\d\d):(\d\d):(\d\d) \[(\d+)\] (.*)$)");
-    static const std::regex kDone(
-        R"(^done \((to|from) (\d+:\d+/\d+)(\.\d+)?@\w+, OK, S/R: \d+/\d+ \((\d+)/(\d+) bytes\)\)$)");
-    std::map<std::string, LoggedSession> open;
+    std::map<int, LoggedSession> open;
     std::vector<LoggedSession> done;
     std::ifstream in(path, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
-        std::smatch m;
-        if (!std::regex_match(line, m, kLine)) continue;
-        LoggedSession& s = open[m[6]];
-        const int second = std::stoi(m[3]) * 3600 + std::stoi(m[4]) * 60 + std::stoi(m[5]);
-        if (s.first_second < 0) {
-            s.first_second = second;
-            s.day = std::stoi(m[1]);
-            s.month = MonthNumber(m[2]);
+        int day = 0, hour = 0, minute = 0, second = 0, process = 0, at = 0;
+        char month[4] = {};
+        if (std::sscanf(line.c_str(), "%*c %d %3s %d:%d:%d [%d] %n", &day, month, &hour, &minute,
+                        &second, &process, &at) != 6 ||
+            at == 0) {
+            continue;
         }
-        const std::string text = m[7];
+        LoggedSession& s = open[process];
+        const int seconds = hour * 3600 + minute * 60 + second;
+        if (s.first_second < 0) {
+            s.first_second = seconds;
+            s.day = day;
+            s.month = MonthNumber(month);
+        }
+        const std::string text = line.substr(static_cast<std::size_t>(at));
         if (text.rfind("SYS ", 0) == 0) s.sysname = text.substr(4);
         if (text.rfind("LOC ", 0) == 0) s.location = text.substr(4);
-        std::smatch d;
-        if (std::regex_match(text, d, kDone)) {
-            s.outbound = d[1] == "to";
-            s.address = d[2].str() + (d[3].matched ? d[3].str() : ".0");
-            s.sent = std::stol(d[4]);
-            s.received = std::stol(d[5]);
-            s.done_second = second;
+        char direction[5] = {}, address[64] = {};
+        long sent = 0, received = 0;
+        if (text.rfind("done (", 0) == 0 &&
+            std::sscanf(text.c_str(), "done (%4s %63[0-9:/.]@%*[^,], OK, S/R: %*d/%*d (%ld/%ld",
+                        direction, address, &sent, &received) == 4) {
+            s.outbound = std::string(direction) == "to";
+            s.address = address;
+            if (s.address.find('.') == std::string::npos) s.address += ".0";
+            s.sent = sent;
+            s.received = received;
+            s.done_second = seconds;
             done.push_back(s);
-            open.erase(m[6]);
+            open.erase(process);
         }
     }
     return done;
@@ -393,12 +399,14 @@ TEST_F(BinkdHistory, TheToolBuildsTheSameHistoryFromBinkdsLog) {
         const std::string out = Path("printed.txt");
         const std::string command = tool + "--binkd print '" + Path(file) + "' > '" + out + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
-        static const std::regex kTimes(R"( \d\d:\d\d:\d\d | secs=-?\d+)");
         std::istringstream lines(ReadFile(out));
         std::string kept, line;
         while (std::getline(lines, line)) {
-            if (line.empty() || line[0] != '#')
-                kept += std::regex_replace(line, kTimes, " ") + "\n";
+            if (line.empty() || line[0] == '#') continue;
+            line.erase(10, 9);  // " HH:MM:SS" after the date
+            const std::size_t secs = line.find(" secs=");
+            if (secs != std::string::npos) line.erase(secs, line.find(' ', secs + 1) - secs);
+            kept += line + "\n";
         }
         return kept;
     };
