@@ -11,6 +11,7 @@ packages=(
   libvterm-dev            # reads screens in end-to-end tests
   faketime                # fast clock in end-to-end tests of time limits
   telnet                  # a real telnet client as a peer in tests
+  binkd                   # a real FidoNet mailer whose history files the door lists in tests
   clang libclang-rt-dev   # libFuzzer
   clang-format
   mandoc                  # lints the man pages in a test

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds the door and runs it locally on the bundled demo data (demo/quorbel.cfg, LOCAL mode).
+# --binkd runs it on the demo's binkd history files instead (demo/binkd/, line 10 BINKD).
 # --door32 [PORT] runs it instead as a BBS would with DOOR32.SYS: each telnet connection to
 # 127.0.0.1:PORT is handed to a new door as descriptor 3, named by demo/door32.sys.
 set -euo pipefail
@@ -8,6 +9,7 @@ cd "$(dirname "$0")/.."
 usage() {
   cat <<'TEXT'
 Usage: scripts/run-demo.sh [quorbel switches]   the demo, locally: Enter at the name prompt, then I, O or Q
+       scripts/run-demo.sh --binkd [switches]   the same on binkd's history files (demo/binkd/)
        scripts/run-demo.sh --door32 [PORT]      the demo as a DOOR32.SYS door: call it with
                                                  "telnet 127.0.0.1 PORT" (default 2323) from another terminal;
                                                  FOSSIL_COM1=fd:3,telnet,utf8 in front serves a telnet in a
@@ -39,6 +41,12 @@ if [ "${1:-}" = "--door32" ]; then
   echo "Waiting for callers: telnet 127.0.0.1 $port (Ctrl-C ends)"
   cd "$work"
   exec systemd-socket-activate --listen="127.0.0.1:$port" --accept "${pass[@]}" ../quorbel
+fi
+
+if [ "${1:-}" = "--binkd" ]; then
+  shift
+  cd demo/binkd
+  exec ../../build/quorbel "$@"
 fi
 
 cd demo

@@ -4,6 +4,13 @@
 //   quorbel-history write OUT.his [IN.txt]   (a regular file; standard input without it or for -)
 //   quorbel-history print IN.his             (a regular file, or - for standard input)
 //
+// With --binkd (anywhere on the line) both work on binkd's 116-byte session records instead.
+//
+//   quorbel-history from-binkd-log LOG IN.his OUT.his [--year=YYYY]
+//
+// builds binkd's two history files from binkd's text log (YYYY: the year of the log's last
+// session, by default this year).
+//
 // Exit codes: 0 done, 1 bad input or a file that cannot be read or written, 2 usage.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,11 +21,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tools/history_tool_binkd_log.h"
+#include "viewer/binkd_record.h"
 #include "viewer/history_record.h"
 #include "viewer/history_text.h"
 
@@ -31,7 +41,11 @@ int Usage() {
     std::cerr << "usage: quorbel-history write OUT.his [IN.txt]   write a history file from "
                  "text (standard input without IN.txt or for -)\n"
                  "       quorbel-history print IN.his             print a history file as text "
-                 "(- for standard input)\n";
+                 "(- for standard input)\n"
+                 "       --binkd anywhere on the line: binkd's 116-byte records (its fdinhist and "
+                 "fdouthist files)\n"
+                 "       quorbel-history from-binkd-log LOG IN.his OUT.his [--year=YYYY]   "
+                 "binkd's history files from its log\n";
     return kExitUsage;
 }
 
@@ -147,7 +161,8 @@ class OutputFile {
         return "cannot create " + temp_ + ": " + std::strerror(error_);
     }
 
-    void Add(const uint8_t (&record)[kHistoryRecordSize]) {
+    template <std::size_t kSize>
+    void Add(const uint8_t (&record)[kSize]) {
         pending_.insert(pending_.end(), std::begin(record), std::end(record));
         if (pending_.size() >= kBlock) WritePending();
     }
@@ -195,7 +210,7 @@ class OutputFile {
     std::vector<uint8_t> pending_;
 };
 
-int WriteCommand(const std::string& out_path, const std::string& in_path) {
+int WriteCommand(const std::string& out_path, const std::string& in_path, bool binkd) {
     const int in = OpenInput(in_path);
     if (in < 0) return kExitBadInput;
     const std::string source = in_path == "-" ? "<stdin>" : in_path;
@@ -225,8 +240,10 @@ int WriteCommand(const std::string& out_path, const std::string& in_path) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (IsHistoryTextComment(line)) continue;
         HistoryRecord record;
+        BinkdRecord session;
         std::string error;
-        if (!ParseHistoryLine(line, record, error)) {
+        if (!(binkd ? ParseBinkdLine(line, session, error)
+                    : ParseHistoryLine(line, record, error))) {
             std::cerr << source << ":" << number << ": " << error << "\n";
             if (++errors == kMostErrors) {
                 std::cerr << source << ": " << kMostErrors << " bad lines; the rest is not read\n";
@@ -235,6 +252,12 @@ int WriteCommand(const std::string& out_path, const std::string& in_path) {
             continue;
         }
         if (errors > 0) continue;  // nothing will be written; the rest is only checked
+        if (binkd) {
+            uint8_t session_bytes[kBinkdRecordSize];
+            EncodeBinkdRecord(session, session_bytes);
+            out.Add(session_bytes);
+            continue;
+        }
         uint8_t bytes[kHistoryRecordSize];
         EncodeHistoryRecord(record, bytes);
         out.Add(bytes);
@@ -255,10 +278,11 @@ void NoteLongLength(const uint8_t* bytes, std::size_t offset, std::size_t capaci
 
 // Fills one record from fd; the bytes read (less than a record only at the end of the
 // input), or -1 on a read error.
-ssize_t ReadRecord(int fd, uint8_t (&bytes)[kHistoryRecordSize]) {
+template <std::size_t kSize>
+ssize_t ReadRecord(int fd, uint8_t (&bytes)[kSize]) {
     std::size_t got = 0;
-    while (got < kHistoryRecordSize) {
-        const ssize_t count = read(fd, bytes + got, kHistoryRecordSize - got);
+    while (got < kSize) {
+        const ssize_t count = read(fd, bytes + got, kSize - got);
         if (count == 0) break;
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return -1;
@@ -267,18 +291,36 @@ ssize_t ReadRecord(int fd, uint8_t (&bytes)[kHistoryRecordSize]) {
     return static_cast<ssize_t>(got);
 }
 
+// Prints binkd's sessions one at a time: every record is a session. The bytes read last
+// (less than a record when the input ends inside one), or -1 on a read error.
+ssize_t PrintSessions(int fd, std::size_t& count) {
+    uint8_t bytes[kBinkdRecordSize];
+    ssize_t got = 0;
+    while ((got = ReadRecord(fd, bytes)) == static_cast<ssize_t>(kBinkdRecordSize)) {
+        std::cout << FormatBinkdLine(DecodeBinkdRecord(bytes)) << "\n";
+        ++count;
+    }
+    return got;
+}
+
 // Prints one record at a time as it is read, so that memory stays bounded whatever the
 // input's size; the count of records closes the listing.
-int PrintCommand(const std::string& path) {
+int PrintCommand(const std::string& path, bool binkd) {
     const int fd = OpenInput(path);
     if (fd < 0) return kExitBadInput;
-    std::cout << "# " << path << ": records of " << kHistoryRecordSize
-              << " bytes. The first record line is record 0, the file's header, which the "
-                 "viewer passes over.\n";
     std::size_t count = 0;
-    uint8_t bytes[kHistoryRecordSize];
     ssize_t got = 0;
-    while ((got = ReadRecord(fd, bytes)) == static_cast<ssize_t>(kHistoryRecordSize)) {
+    if (binkd) {
+        std::cout << "# " << path << ": binkd's records of " << kBinkdRecordSize
+                  << " bytes, every one a session (start in binkd's local time).\n";
+        got = PrintSessions(fd, count);
+    } else {
+        std::cout << "# " << path << ": records of " << kHistoryRecordSize
+                  << " bytes. The first record line is record 0, the file's header, which the "
+                     "viewer passes over.\n";
+    }
+    uint8_t bytes[kHistoryRecordSize];
+    while (!binkd && (got = ReadRecord(fd, bytes)) == static_cast<ssize_t>(kHistoryRecordSize)) {
         if (count == 1) std::cout << "# the connections, from record 1\n";
         NoteLongLength(bytes, 20, kSystemNameCapacity, "name", count);
         NoteLongLength(bytes, 51, kLocationCapacity, "loc", count);
@@ -296,6 +338,43 @@ int PrintCommand(const std::string& path) {
     return std::cout ? 0 : Fail("cannot write to standard output");
 }
 
+// Both files from one reading of the log; neither is written unless both can be.
+int FromBinkdLogCommand(const std::string& log_path, const std::string& in_path,
+                        const std::string& out_path, int last_year) {
+    const int fd = OpenInput(log_path);
+    if (fd < 0) return kExitBadInput;
+    std::FILE* log = fdopen(fd, "r");
+    if (log == nullptr) {
+        if (fd != STDIN_FILENO) close(fd);
+        return Fail("cannot read " + log_path + ": " + std::strerror(errno));
+    }
+    const std::vector<LoggedBinkdSession> sessions = ReadBinkdLog(log, last_year);
+    const bool read_failed = std::ferror(log) != 0;
+    std::fclose(log);
+    if (read_failed) return Fail("cannot read " + log_path);
+    OutputFile inbound(in_path), outbound(out_path);
+    if (!inbound.Opened()) return Fail(inbound.OpenError());
+    if (!outbound.Opened()) return Fail(outbound.OpenError());
+    std::size_t inbound_count = 0;
+    for (const LoggedBinkdSession& session : sessions) {
+        uint8_t bytes[kBinkdRecordSize];
+        EncodeBinkdRecord(session.record, bytes);
+        (session.outbound ? outbound : inbound).Add(bytes);
+        if (!session.outbound) ++inbound_count;
+    }
+    if (inbound.Commit() != 0 || outbound.Commit() != 0) return kExitBadInput;
+    std::cout << in_path << ": " << inbound_count << " inbound sessions; " << out_path << ": "
+              << sessions.size() - inbound_count << " outbound sessions\n";
+    return 0;
+}
+
+int ThisYear() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    return parts.tm_year + 1900;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -303,11 +382,30 @@ int main(int argc, char** argv) {
         std::cout << "quorbel-history " << QUORBEL_VERSION << "\n";
         return 0;
     }
-    if (argc < 2) return Usage();
-    std::string command = argv[1];
-    if (command == "write" && (argc == 3 || argc == 4)) {
-        return WriteCommand(argv[2], argc == 4 ? argv[3] : "-");
+    std::vector<std::string> args;
+    bool binkd = false;
+    int year = ThisYear();
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--year=", 0) == 0) {
+            char* end = nullptr;
+            const long value = std::strtol(arg.c_str() + 7, &end, 10);
+            if (*end != '\0' || value < 1970 || value > 2106) return Usage();
+            year = static_cast<int>(value);
+        } else if (arg == "--binkd") {
+            binkd = true;
+        } else {
+            args.emplace_back(argv[i]);
+        }
     }
-    if (command == "print" && argc == 3) return PrintCommand(argv[2]);
+    if (args.empty()) return Usage();
+    const std::string& command = args[0];
+    if (command == "write" && (args.size() == 2 || args.size() == 3)) {
+        return WriteCommand(args[1], args.size() == 3 ? args[2] : "-", binkd);
+    }
+    if (command == "print" && args.size() == 2) return PrintCommand(args[1], binkd);
+    if (command == "from-binkd-log" && args.size() == 4) {
+        return FromBinkdLogCommand(args[1], args[2], args[3], year);
+    }
     return Usage();
 }

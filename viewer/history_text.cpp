@@ -233,6 +233,73 @@ std::string FormatText(const Text& text) {
     return out + "\"";
 }
 
+// binkd's texts: at most the field's width, and no NUL, which would end the text there.
+bool SetBinkdText(Text& field, const std::string& value, std::size_t width, const char* what,
+                  std::string& error) {
+    if (value.find('\0') != std::string::npos) {
+        error = std::string(what) + " holds a NUL byte; binkd's texts end at the first NUL";
+        return false;
+    }
+    return SetText(field, value, width, what, error);
+}
+
+constexpr std::string_view kBinkdKeys[] = {"secs", "rcvd", "sent", "cost", "domain", "name", "loc"};
+
+bool SetBinkdField(LineReader& reader, std::string_view key, BinkdRecord& record, int64_t& secs,
+                   std::string& error) {
+    if (key == "domain" || key == "name" || key == "loc") {
+        std::string value;
+        if (!reader.TakeText(value, error)) return false;
+        if (key == "domain")
+            return SetBinkdText(record.Domain, value, kBinkdDomainWidth, "domain", error);
+        if (key == "name")
+            return SetBinkdText(record.SystemName, value, kBinkdNameWidth, "name", error);
+        return SetBinkdText(record.Location, value, kBinkdLocationWidth, "loc", error);
+    }
+    std::string_view value = reader.TakeWord();
+    if (key == "secs") {
+        if (ParseNumber(value, secs) && secs >= -int64_t{UINT32_MAX} &&
+            secs <= int64_t{UINT32_MAX}) {
+            return true;
+        }
+        error = "secs must be a number from -4294967295 to 4294967295, found " + Quoted(value);
+        return false;
+    }
+    uint32_t* amount = key == "rcvd"   ? &record.Received
+                       : key == "sent" ? &record.Sent
+                       : key == "cost" ? &record.Cost
+                                       : nullptr;
+    if (amount == nullptr) {
+        error = "unknown field " + Quoted(key) +
+                "; the fields are secs, rcvd, sent, cost, domain, name, loc";
+        return false;
+    }
+    if (ParseNumber(value, *amount)) return true;
+    error = std::string(key) + " must be a number from 0 to 4294967295, found " + Quoted(value);
+    return false;
+}
+
+bool TakeBinkdFields(LineReader& reader, BinkdRecord& record, int64_t& secs, std::string& error) {
+    bool seen[std::size(kBinkdKeys)] = {};
+    for (reader.SkipBlanks(); !reader.AtEnd(); reader.SkipBlanks()) {
+        std::string_view key;
+        if (!reader.TakeKey(key)) {
+            error = "expected a field like name=\"...\", found " + Quoted(key);
+            return false;
+        }
+        for (std::size_t i = 0; i < std::size(kBinkdKeys); ++i) {
+            if (key != kBinkdKeys[i]) continue;
+            if (seen[i]) {
+                error = "field " + std::string(key) + " given twice";
+                return false;
+            }
+            seen[i] = true;
+        }
+        if (!SetBinkdField(reader, key, record, secs, error)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool IsHistoryTextComment(std::string_view line) {
@@ -255,4 +322,44 @@ bool ParseHistoryLine(std::string_view line, HistoryRecord& record, std::string&
     record = HistoryRecord{};
     LineReader reader(line);
     return TakePositional(reader, record, error) && TakeFields(reader, record, error);
+}
+
+std::string FormatBinkdLine(const BinkdRecord& r) {
+    const WallClock start = WallClockOf(r.SessionStart);
+    const int64_t secs = int64_t{r.SessionEnd} - int64_t{r.SessionStart};
+    char fixed[200];
+    std::snprintf(fixed, sizeof fixed,
+                  "%04u-%02u-%02u %02u:%02u:%02u %u:%u/%u.%u secs=%lld rcvd=%u sent=%u", start.Year,
+                  start.Month, start.Day, start.Hour, start.Minute, start.Second, r.Zone, r.Net,
+                  r.Node, r.Point, static_cast<long long>(secs), r.Received, r.Sent);
+    std::string line(fixed);
+    if (r.Cost != 0) line += " cost=" + std::to_string(r.Cost);
+    return line + " domain=" + FormatText(r.Domain) + " name=" + FormatText(r.SystemName) +
+           " loc=" + FormatText(r.Location);
+}
+
+bool ParseBinkdLine(std::string_view line, BinkdRecord& record, std::string& error) {
+    record = BinkdRecord{};
+    LineReader reader(line);
+    HistoryRecord fixed;
+    if (!TakePositional(reader, fixed, error)) return false;
+    const WallClock start{fixed.Year, fixed.Month,  fixed.Day,
+                          fixed.Hour, fixed.Minute, fixed.Second};
+    if (!StampOf(start, record.SessionStart)) {
+        error =
+            "the start must be a real date and time from 1970-01-01 00:00:00 to 2106-02-07 "
+            "06:28:15";
+        return false;
+    }
+    record.Zone = fixed.Zone, record.Net = fixed.Net, record.Node = fixed.Node;
+    record.Point = fixed.Point;
+    int64_t secs = 0;
+    if (!TakeBinkdFields(reader, record, secs, error)) return false;
+    const int64_t end = int64_t{record.SessionStart} + secs;
+    if (end < 0 || end > int64_t{UINT32_MAX}) {
+        error = "secs puts the session's end before 1970 or after 2106";
+        return false;
+    }
+    record.SessionEnd = static_cast<uint32_t>(end);
+    return true;
 }

@@ -13,12 +13,24 @@
 // blanks, quotes or backslashes may also stand unquoted. Blank lines and lines starting
 // with # are not records.
 //
+// binkd's sessions (116-byte records) have a form of their own, in the same manner:
+//
+//   2026-12-17 08:24:21 2:5020/2.0 secs=75 rcvd=0 sent=1234 domain="fidonet" name="Node Beta"
+//   loc="Betatown"
+//
+// Date and time are the session's start (the stamp read as UTC, which is binkd's wall
+// clock); secs is end - start (negative when a record ends before it starts); rcvd and sent
+// are unsigned (0 to 4294967295); domain, name and loc hold at most 16, 32 and 40 bytes and
+// no NUL (binkd itself writes at most 15, 31 and 39); cost, unsigned, is written only when it
+// is not 0.
+//
 // Lines may be longer than a Text (255 bytes), so this form uses std::string.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "viewer/binkd_record.h"
 #include "viewer/history_record.h"
 
 // True for a line that holds no record: empty, blanks only, or a # comment.
@@ -29,3 +41,7 @@ std::string FormatHistoryLine(const HistoryRecord& record);
 
 // Parses one record line. On failure returns false and says what is wrong in error.
 bool ParseHistoryLine(std::string_view line, HistoryRecord& record, std::string& error);
+
+// The same for binkd's sessions.
+std::string FormatBinkdLine(const BinkdRecord& record);
+bool ParseBinkdLine(std::string_view line, BinkdRecord& record, std::string& error);

@@ -4,6 +4,7 @@
 #include "door/output/pipe_writer.h"
 #include "door/output/text_utils.h"
 #include "platform/pc/dos_file.h"
+#include "viewer/binkd_record.h"
 #include "viewer/history_record.h"
 #include "viewer/menu_screen.h"
 #include "viewer/viewer_settings.h"
@@ -39,11 +40,14 @@ constexpr const char* kSecondHeadings = "|09|11Location                    |09St
 constexpr const char* kConnectHeading = "   |10Connect Time (secs)   ";
 constexpr const char* kPagePrompt = "|15(|12N|15)|04ext |15 / (|12Q|15)|04uit|07:";
 
-// One listing run: the open history file, the record buffer and the next record's row.
+// One listing run: the open history file, its layout, the record buffer (the one of the
+// layout) and the next record's row.
 struct Listing {
     const char* title = "";
+    bool binkd = false;
     RecordFile file;
     uint8_t bytes[kHistoryRecordSize] = {};
+    uint8_t binkd_bytes[kBinkdRecordSize] = {};
     uint8_t row = kFirstRecordRow;
 };
 
@@ -102,10 +106,16 @@ Text ShownText(Text text) {
     return text;
 }
 
+// An amount as the layout counts it: signed in the 102-byte records, unsigned in binkd's.
+Text AmountText(int32_t amount, bool binkd) {
+    if (!binkd) return IntToText(amount);
+    return Text(std::to_string(static_cast<uint32_t>(amount)));
+}
+
 // The numbers need no separate writes: neither they nor the separators hold a partial
 // pipe code, so joining them sends the same bytes. The two texts from the file are
 // written on their own, as a bar at their end must not join the next code.
-void ShowConnection(const HistoryRecord& r, uint8_t row) {
+void ShowConnection(const HistoryRecord& r, uint8_t row, bool binkd) {
     const auto next_row = static_cast<uint8_t>(row + 1);
     DoorGotoXY(kNameColumn, row);
     DoorWrite("|13");
@@ -130,9 +140,9 @@ void ShowConnection(const HistoryRecord& r, uint8_t row) {
     }
     DoorWrite("|04");
     DoorGotoXY(kReceivedColumn, row);
-    DoorWrite(IntToText(r.Received));
+    DoorWrite(AmountText(r.Received, binkd));
     DoorGotoXY(kSentColumn, row);
-    DoorWrite(IntToText(r.Sent));
+    DoorWrite(AmountText(r.Sent, binkd));
     DoorWriteLn("|14");
 }
 
@@ -152,15 +162,32 @@ bool NextPage(Listing& listing) {
     return true;
 }
 
-// Lists every whole record after record 0; false when the caller quit at a page prompt.
-// A record is read only once its page is ready, so one that a mailer purged while the
-// page prompt waited is not shown; where the file now ends, the listing ends.
+// The next record as a connection to show; false when the file now ends before it.
+bool ReadConnection(Listing& listing, HistoryRecord& connection) {
+    if (listing.binkd) {
+        if (!listing.file.Read(listing.binkd_bytes)) return false;
+        connection = ListedSession(DecodeBinkdRecord(listing.binkd_bytes));
+        return true;
+    }
+    if (!listing.file.Read(listing.bytes)) return false;
+    connection = DecodeHistoryRecord(listing.bytes);
+    return true;
+}
+
+// Lists every whole record after record 0 (every one in binkd's files, which have no
+// header record); false when the caller quit at a page prompt. A record is read only once
+// its page is ready, so one that a mailer purged while the page prompt waited is not
+// shown; where the file now ends, the listing ends. binkd appends while the file is open:
+// its size is asked again near the end, so a session that ended meanwhile is listed.
 bool ListRecords(Listing& listing) {
-    if (listing.file.AtEnd() || !listing.file.Read(listing.bytes)) return true;  // record 0
+    if (!listing.binkd && (listing.file.AtEnd() || !listing.file.Read(listing.bytes))) {
+        return true;  // record 0
+    }
+    HistoryRecord connection;
     while (!listing.file.AtEnd()) {
         if (listing.row > kLastRecordRow && !NextPage(listing)) return false;
-        if (!listing.file.Read(listing.bytes)) return true;
-        ShowConnection(DecodeHistoryRecord(listing.bytes), listing.row);
+        if (!ReadConnection(listing, connection)) return true;
+        ShowConnection(connection, listing.row, listing.binkd);
         listing.row = static_cast<uint8_t>(listing.row + 2);
     }
     return true;
@@ -180,10 +207,12 @@ void ShowTraffic(TrafficDirection direction) {
     listing.title = inbound ? "|15InBound Mail Traffic" : "|15OutBound Mail Traffic";
     const Text& path =
         inbound ? ViewerSettings.InboundHistoryFile : ViewerSettings.OutboundHistoryFile;
+    listing.binkd = BinkdHistoryLayout();
+    const std::size_t record_size = listing.binkd ? kBinkdRecordSize : kHistoryRecordSize;
     DrawHeading(listing);
     // Read-only: a mailer's history file need not be writable by the BBS's user. An empty
     // path counts as a file that cannot be opened, never as standard input.
-    if (path.empty() || !listing.file.OpenRead(path, kHistoryRecordSize)) {
+    if (path.empty() || !listing.file.OpenRead(path, record_size)) {
         if (!inbound) ShowFooterAndWait();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "door/output/text_utils.h"
 #include "platform/pc/dos_file.h"
 #include "platform/pc/exit_chain.h"
 
@@ -39,5 +40,15 @@ void ReadViewerSettings() {
     ViewerSettings.OutboundHistoryFile = file.ReadLine();
     ViewerSettings.DateOrder = file.ReadLine();
     ViewerSettings.ConnectTimeColumn = file.ReadLine();
+    ViewerSettings.HistoryLayout = file.ReadLine();
     file.Close();
+}
+
+bool BinkdHistoryLayout() {
+    const Text layout = UpperCase(ViewerSettings.HistoryLayout);
+    std::string_view word = layout.view();
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!word.empty() && blank(word.front())) word.remove_prefix(1);
+    while (!word.empty() && blank(word.back())) word.remove_suffix(1);
+    return word == "BINKD";
 }

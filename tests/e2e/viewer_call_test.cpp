@@ -613,4 +613,26 @@ TEST(ViewerDemo, LocalRunShowsTheDemoTraffic) {
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
 }
 
+// The README's run command for binkd's files: demo/binkd/, line 10 BINKD. The first
+// record is a session (no header record), and fourteen of them make two pages.
+TEST(ViewerDemo, LocalRunShowsTheBinkdDemoTraffic) {
+    const char* source = std::getenv("QUORBEL_SOURCE_DIR");
+    LaunchOptions options;
+    options.working_dir = std::string(source != nullptr ? source : ".") + "/demo/binkd";
+    options.args = {"/L"};
+    DoorProcess door(options);
+    ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "Enter your name", kTimeoutMs))
+        << door.ScreenText();
+    door.SendKeys("\r");
+    ASSERT_TRUE(door.WaitForText(20, kMenuPrompt, kTimeoutMs)) << door.ScreenText();
+    door.SendKeys("i");
+    ASSERT_TRUE(door.WaitForText(23, kPagePrompt, kTimeoutMs)) << door.ScreenText();
+    EXPECT_EQ(door.RowText(5).substr(0, 41), "Moscow Nights Point Station 17/12/2026   ");
+    EXPECT_EQ(door.RowText(6).substr(0, 41), "Moskva, Russia              6:0:0        ");
+    door.SendKeys("n");
+    ASSERT_TRUE(door.WaitForText(23, "Press <ENTER> to continue", kTimeoutMs)) << door.ScreenText();
+    door.SendKeys("\rq");
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
+}
+
 }  // namespace

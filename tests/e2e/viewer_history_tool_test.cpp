@@ -182,6 +182,40 @@ TEST(HistoryTool, AnInterruptedWriteLeavesNothingBehind) {
     EXPECT_EQ(ReadFile(dir.Path() + "/out.his"), "old contents");
 }
 
+// --binkd: binkd's 116-byte records from the same kind of text, every record a session,
+// printed back with the domain; a short piece at the end is named and left out.
+TEST(HistoryTool, BinkdRecordsBothWays) {
+    e2e::TempDir dir;
+    const std::string text =
+        "2026-12-17 08:24:21 2:5020/2.0 secs=75 rcvd=0 sent=4294967295 domain=\"fidonet\" "
+        "name=\"Node Beta\" loc=\"Z\\xC3\\xBCrich\"\n"
+        "2026-12-17 23:59:59 1:105/7.3 secs=-5 rcvd=1 sent=2 cost=9 domain=\"\" name=\"\" "
+        "loc=\"\"\n";
+    dir.Write("in.txt", text);
+    ASSERT_EQ(RunTool(dir, "write --binkd out.his in.txt"), 0);
+    std::string bytes = ReadFile(dir.Path() + "/out.his");
+    ASSERT_EQ(bytes.size(), 2u * 116);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x02\x00\x9C\x13\x02\x00\x00\x00", 8));
+    EXPECT_EQ(bytes.substr(8, 8), std::string("fidonet\0", 8));
+    EXPECT_EQ(bytes.substr(24, 8), std::string("\x35\x9C\x23\x6B\x80\x9C\x23\x6B", 8));
+    EXPECT_EQ(bytes.substr(32, 10), std::string("Node Beta\0", 10));
+    EXPECT_EQ(bytes.substr(108, 4), "\xFF\xFF\xFF\xFF");
+
+    dir.Write("out.his", bytes + "short");
+    ASSERT_EQ(RunTool(dir, "print out.his --binkd > printed.txt"), 0);
+    const std::string printed = ReadFile(dir.Path() + "/printed.txt");
+    EXPECT_NE(printed.find(text), std::string::npos) << printed;
+    EXPECT_NE(printed.find("# 5 bytes at the end (less than one record) are left out\n# 2 records"),
+              std::string::npos)
+        << printed;
+
+    dir.Write("bad.txt", "2106-02-07 06:28:16 1:1/1\n1970-01-01 00:00:00 1:1/1 name=\"a\\x00b\"\n");
+    EXPECT_EQ(RunTool(dir, "--binkd write bad.his bad.txt 2> errors.txt"), 1);
+    const std::string errors = ReadFile(dir.Path() + "/errors.txt");
+    EXPECT_NE(errors.find("bad.txt:1: the start must be"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("bad.txt:2: name holds a NUL byte"), std::string::npos) << errors;
+}
+
 TEST(HistoryTool, UsageAndMissingFilesAreErrors) {
     e2e::TempDir dir;
     EXPECT_EQ(RunTool(dir, "2> /dev/null"), 2);

@@ -1,5 +1,6 @@
 #include "viewer/traffic_listing.h"
 
+#include "viewer/binkd_record.h"
 #include "viewer/menu_screen.h"
 #include "viewer_fixture.h"
 
@@ -409,6 +410,83 @@ TEST_F(TrafficListingTest, WithoutAnsiTheFieldsRunOnAsText) {
     EXPECT_NE(line.sent.find("SystemPlace 11/9/19979:5:32:280/1.0101100010\r\n"), std::string::npos)
         << line.sent;
     EXPECT_NE(line.sent.find(kEndPrompt), std::string::npos);
+}
+
+// binkd's files: every record a session, 116 bytes each, no header record.
+class BinkdListingTest : public TrafficListingTest {
+  protected:
+    void SetUp() override {
+        TrafficListingTest::SetUp();
+        ViewerSettings.HistoryLayout = "BINKD";
+    }
+
+    // Session n shows as connection n of the 102-byte fixture: the same texts, address,
+    // amounts, date, start time and connect time.
+    static BinkdRecord Session(int n) {
+        const HistoryRecord c = Connection(n);
+        BinkdRecord r;
+        r.Zone = c.Zone, r.Net = c.Net, r.Node = c.Node, r.Point = c.Point;
+        r.Domain = "fidonet";
+        EXPECT_TRUE(StampOf({c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second}, r.SessionStart));
+        r.SessionEnd = r.SessionStart + c.ConnectSeconds;
+        r.SystemName = c.SystemName;
+        r.Location = c.Location;
+        r.Received = static_cast<uint32_t>(c.Received);
+        r.Sent = static_cast<uint32_t>(c.Sent);
+        return r;
+    }
+
+    static void WriteSessions(const std::string& name, const std::vector<BinkdRecord>& sessions,
+                              const std::string& extra = "") {
+        std::string bytes;
+        for (const BinkdRecord& session : sessions) {
+            uint8_t raw[kBinkdRecordSize];
+            EncodeBinkdRecord(session, raw);
+            bytes.append(reinterpret_cast<const char*>(raw), sizeof raw);
+        }
+        WriteFile(name, bytes + extra);
+    }
+};
+
+TEST_F(BinkdListingTest, EveryRecordIsASessionAndPagesAsBefore) {
+    std::vector<BinkdRecord> sessions;
+    for (int n = 1; n <= 9; ++n) sessions.push_back(Session(n));
+    WriteSessions("in.his", sessions, std::string(kBinkdRecordSize - 1, 'z'));
+    CallerTypes("n\r");
+    ShowTraffic(TrafficDirection::Inbound);
+
+    ASSERT_EQ(spinner_clock.waits.size(), 2u);
+    const ScreenCopy& first_page = spinner_clock.waits[0];
+    ExpectHeading(first_page, "InBound Mail Traffic");
+    ExpectConnections(first_page, 1, 8);
+    EXPECT_EQ(first_page.Row(23), Row({{kPagePromptColumn, kPagePrompt + kSpinnerFirst}}));
+    ScreenCopy second_page = CopyScreen();
+    ExpectHeading(second_page, "InBound Mail Traffic");
+    ExpectConnections(second_page, 9, 9);  // the short piece after it is left out
+    ExpectEndPrompt(second_page);
+    EXPECT_FALSE(IsOpen("in.his"));
+}
+
+// The texts are cut to the columns and shown like the 102-byte texts; the amounts are
+// binkd's unsigned counts; a session that ends before it starts lasted 0 seconds.
+TEST_F(BinkdListingTest, TextsAmountsAndConnectTimeOfASession) {
+    BinkdRecord session = Session(1);
+    session.SystemName = Text("A\x1B[2J" + std::string(26, 'N'));  // 31 bytes
+    session.Location = Text(std::string(37, 'L') + "\x07X");       // 39 bytes
+    session.Received = 3000000000u;
+    session.Sent = UINT32_MAX;
+    session.SessionEnd = session.SessionStart - 10;
+    WriteSessions("out.his", {session});
+    CallerTypes("x");
+    ShowTraffic(TrafficDirection::Outbound);
+    EXPECT_EQ(ScreenRow(5), Row({{1, "A [2J" + std::string(25, 'N')},
+                                 {29, "1/9/1997"},
+                                 {42, "2:280/1.0"},
+                                 {60, "3000000000"},
+                                 {70, "4294967295"}}));
+    EXPECT_EQ(ScreenRow(6), Row({{1, std::string(37, 'L') + " "}, {29, "9:5:3"}, {42, "0"}}));
+    EXPECT_EQ(Count(line.sent, "\x1B[2J"), 1u);  // the heading's only
+    EXPECT_EQ(line.sent.find('\x07'), std::string::npos);
 }
 
 }  // namespace

@@ -41,6 +41,35 @@ TEST_F(ViewerSettingsTest, ALongLineKeepsItsFirst255Bytes) {
     EXPECT_EQ(ViewerSettings.ConnectTimeColumn, "O");
 }
 
+// Line 10 names the history layout: BINKD in any case, blanks around it ignored; any
+// other text, or no line 10, keeps the 102-byte records.
+TEST_F(ViewerSettingsTest, LineTenNamesBinkdRecordsOrNothing) {
+    const struct {
+        std::string line10;
+        bool binkd;
+    } cases[] = {
+        {"BINKD\r\n", true},
+        {"binkd", true},
+        {" \tBinkD \t\r\n", true},
+        {"BINKD\r\nFD\r\n", true},
+        {"", false},
+        {"\r\n", false},
+        {"BINK\r\n", false},
+        {"BINKD2\r\n", false},
+        {"B INKD\r\n", false},
+        {"FD\r\nBINKD\r\n", false},
+        {"\"BINKD\"\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "line 10 \"" << c.line10 << "\"");
+        Restart();
+        WriteFile("quorbel.cfg", kDoorLines + "\r\nin.his\r\nout.his\r\nD\r\nO\r\n" + c.line10);
+        ReadViewerSettings();
+        EXPECT_EQ(BinkdHistoryLayout(), c.binkd);
+        EXPECT_EQ(ViewerSettings.ConnectTimeColumn, "O");
+    }
+}
+
 TEST_F(ViewerSettingsTest, AMissingFileIsARunTimeErrorStop) {
     EXPECT_HALT(ReadViewerSettings(), 2);
 }
