@@ -46,6 +46,7 @@ RestoreSlot restore_slots[kRestoreSlots];
 
 struct RemoveSlot {
     volatile std::sig_atomic_t used = 0;
+    int dir_fd = AT_FDCWD;
     char path[kRemovePathMax + 1] = {};
     dev_t device = 0;
     ino_t inode = 0;
@@ -98,13 +99,13 @@ void RestoreTerminalsNow() {
     }
 }
 
-// Async-signal-safe: lstat and unlink only.
+// Async-signal-safe: fstatat and unlinkat only.
 void RemoveFileNow() {
     if (remove_slot.used == 0) return;
     struct stat now {};
-    if (lstat(remove_slot.path, &now) == 0 && now.st_dev == remove_slot.device &&
-        now.st_ino == remove_slot.inode) {
-        unlink(remove_slot.path);
+    if (fstatat(remove_slot.dir_fd, remove_slot.path, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == remove_slot.device && now.st_ino == remove_slot.inode) {
+        unlinkat(remove_slot.dir_fd, remove_slot.path, 0);
     }
 }
 
@@ -235,11 +236,16 @@ void ForgetRestoreOnSignal(int fd) {
 }
 
 void KeepRemoveOnSignal(std::string_view path, dev_t device, ino_t inode) {
+    KeepRemoveOnSignalAt(AT_FDCWD, path, device, inode);
+}
+
+void KeepRemoveOnSignalAt(int dir_fd, std::string_view path, dev_t device, ino_t inode) {
     remove_slot.used = 0;
     if (path.empty() || path.size() > kRemovePathMax || path.find('\0') != std::string_view::npos) {
         return;
     }
     std::atomic_signal_fence(std::memory_order_seq_cst);
+    remove_slot.dir_fd = dir_fd;
     std::memcpy(remove_slot.path, path.data(), path.size());
     remove_slot.path[path.size()] = '\0';
     remove_slot.device = device;

@@ -50,4 +50,6 @@ void ForgetRestoreOnSignal(int fd);
 // at a time; a path longer than kRemovePathMax bytes is not kept.
 constexpr std::size_t kRemovePathMax = 255;
 void KeepRemoveOnSignal(std::string_view path, dev_t device, ino_t inode);
+// The same for a name in the directory open as dir_fd (kept open by the caller meanwhile).
+void KeepRemoveOnSignalAt(int dir_fd, std::string_view name, dev_t device, ino_t inode);
 void ForgetRemoveOnSignal();
