@@ -244,6 +244,24 @@ int Connect(const char* path) {
     return fd;
 }
 
+// The door at the other end must be this user's or root's: anyone else listening at the
+// path could show a fake screen and read every key typed. False after saying so.
+bool DoorTrusted(int fd, const char* path) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+        std::fprintf(stderr, "quorbel-monitor: cannot tell who listens at %s: %s\n", path,
+                     std::strerror(errno));
+        return false;
+    }
+    if (monitor::PeerTrusted(peer.uid, geteuid())) return true;
+    std::fprintf(stderr,
+                 "quorbel-monitor: %s is held by user %u, not by this user or root; "
+                 "not attaching\n",
+                 path, static_cast<unsigned>(peer.uid));
+    return false;
+}
+
 // What the sysop reads when the monitor has ended, and the monitor's exit code.
 int Report(Ending ending, const Mirror& mirror, const char* path) {
     switch (ending) {
@@ -294,6 +312,10 @@ int main(int argc, char** argv) {
     if (fd < 0) {
         std::fprintf(stderr, "quorbel-monitor: cannot attach to %s: %s\n", path,
                      std::strerror(errno));
+        return 1;
+    }
+    if (!DoorTrusted(fd, path)) {
+        close(fd);
         return 1;
     }
     InstallSignalHandlers();

@@ -420,7 +420,7 @@ void MonitorServer::Admit(int fd) {
     ucred peer_id{};
     socklen_t size = sizeof peer_id;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer_id, &size) != 0 ||
-        (peer_id.uid != geteuid() && peer_id.uid != 0)) {
+        !monitor::PeerTrusted(peer_id.uid, geteuid())) {
         close(fd);
         return;
     }

@@ -4,8 +4,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -184,6 +186,44 @@ TEST_F(Monitor, AnotherUserIsRefused) {
     EXPECT_NE(FirstLines(*refused).find("does not serve this user"), std::string::npos)
         << refused->ScreenText();
     ExpectDoorRunning();
+}
+
+// A socket held by another user (who listened first at the path) may be a fake door: the
+// monitor says so and ends before it shows anything or sends a key.
+TEST_F(Monitor, ASocketOfAnotherUserIsNotAttachedTo) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+    const int fake = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_.c_str());
+    ASSERT_EQ(bind(fake, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    const pid_t faker = fork();
+    ASSERT_GE(faker, 0);
+    if (faker == 0) {
+        // The peer's credentials are those of whoever listens.
+        if (setgid(65534) != 0 || setuid(65534) != 0 || listen(fake, 1) != 0) _exit(1);
+        const int monitor = accept(fake, nullptr, nullptr);
+        const char screen[] = "V\x01\x00\x01enter your password";
+        [[maybe_unused]] ssize_t n = write(monitor, screen, sizeof screen);
+        char byte;
+        while (read(monitor, &byte, 1) == 1) n = write(keys[1], &byte, 1);
+        _exit(0);
+    }
+    close(keys[1]);
+    auto spoofed = Attach();
+    spoofed->SendKeys("secret\r");
+    EXPECT_EQ(spoofed->WaitForExit(kTimeoutMs), 1);
+    EXPECT_NE(FirstLines(*spoofed).find("not by this user or root"), std::string::npos)
+        << spoofed->ScreenText();
+    EXPECT_EQ(spoofed->ScreenText().find("password"), std::string::npos) << spoofed->ScreenText();
+    kill(faker, SIGKILL);
+    waitpid(faker, nullptr, 0);
+    char byte;
+    EXPECT_EQ(read(keys[0], &byte, 1), 0) << "no key reached the fake door";
+    close(keys[0]);
+    close(fake);
 }
 
 // A monitor that connects and never reads: the caller pages through 500 pages of the
