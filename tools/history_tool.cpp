@@ -121,13 +121,23 @@ void NoteTemporary(const std::string& name) {
 // memory stays bounded whatever the input's length.
 class OutputFile {
   public:
-    explicit OutputFile(std::string path) : path_(std::move(path)), temp_(path_ + ".tmpXXXXXX") {
+    // existing: the file being replaced, whose owner, group and mode the new one keeps (a
+    // history file the mailer's user writes stays that user's), or nullptr for a new file.
+    OutputFile(std::string path, const struct stat* existing)
+        : path_(std::move(path)), temp_(path_ + ".tmpXXXXXX") {
         fd_ = mkstemp(temp_.data());
         if (fd_ < 0) {
             error_ = errno;
             return;
         }
         NoteTemporary(temp_);
+        if (existing != nullptr) {
+            if (fchown(fd_, existing->st_uid, existing->st_gid) != 0 ||
+                fchmod(fd_, existing->st_mode & 07777) != 0) {
+                error_ = errno;
+            }
+            return;
+        }
         const mode_t mask = umask(0);
         umask(mask);
         fchmod(fd_, 0666 & ~mask);
@@ -199,7 +209,16 @@ int WriteCommand(const std::string& out_path, const std::string& in_path) {
     const int in = OpenInput(in_path);
     if (in < 0) return kExitBadInput;
     const std::string source = in_path == "-" ? "<stdin>" : in_path;
-    OutputFile out(out_path);
+    // Only a regular file is replaced: a FIFO, a device or a symbolic link there is not
+    // the tool's to turn into a file.
+    struct stat existing {};
+    const bool exists = lstat(out_path.c_str(), &existing) == 0;
+    if ((exists && !S_ISREG(existing.st_mode)) || (!exists && errno != ENOENT)) {
+        if (in != STDIN_FILENO) close(in);
+        return Fail(exists ? out_path + " is not a regular file; it was left as it is"
+                           : "cannot write " + out_path + ": " + std::strerror(errno));
+    }
+    OutputFile out(out_path, exists ? &existing : nullptr);
     if (!out.Opened()) {
         if (in != STDIN_FILENO) close(in);
         return Fail(out.OpenError());

@@ -2,6 +2,7 @@
 // printed back in the same form, and bad text refused without touching the file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/e2e/harness.h"
 
@@ -180,6 +183,45 @@ TEST(HistoryTool, AnInterruptedWriteLeavesNothingBehind) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     EXPECT_FALSE(TemporaryFileLeft(dir));
     EXPECT_EQ(ReadFile(dir.Path() + "/out.his"), "old contents");
+}
+
+// An OUT that is there and is not a regular file (a FIFO, a device, a symbolic link) is
+// refused and left as it was; a regular file that is replaced keeps its owner, group and
+// mode, so that the mailer's user can still append to it.
+TEST(HistoryTool, WriteReplacesOnlyARegularFileAndKeepsItsOwnerAndMode) {
+    e2e::TempDir dir;
+    dir.Write("in.txt", kText);
+    dir.Write("target.his", "not to be touched");
+    ASSERT_EQ(mkfifo((dir.Path() + "/fifo.his").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("target.his", (dir.Path() + "/link.his").c_str()), 0);
+    std::vector<std::pair<std::string, mode_t>> refused = {{"fifo.his", S_IFIFO},
+                                                           {"link.his", S_IFLNK}};
+    if (mknod((dir.Path() + "/null.his").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        refused.push_back({"null.his", S_IFCHR});  // a device node, made where root may
+    }
+    for (const auto& [name, type] : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(RunTool(dir, "write " + name + " in.txt 2> err.txt"), 1);
+        EXPECT_NE(ReadFile(dir.Path() + "/err.txt").find("not a regular file"), std::string::npos);
+        struct stat after {};
+        ASSERT_EQ(lstat((dir.Path() + "/" + name).c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & S_IFMT, type);
+    }
+    EXPECT_EQ(ReadFile(dir.Path() + "/target.his"), "not to be touched");
+    EXPECT_FALSE(TemporaryFileLeft(dir));
+
+    const std::string out = dir.Path() + "/out.his";
+    dir.Write("out.his", "old");
+    ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+    const bool as_root = geteuid() == 0;
+    if (as_root) ASSERT_EQ(chown(out.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(RunTool(dir, "write out.his in.txt"), 0);
+    struct stat after {};
+    ASSERT_EQ(stat(out.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    if (as_root) EXPECT_EQ(after.st_uid, 65534u);
+    if (as_root) EXPECT_EQ(after.st_gid, 65534u);
+    EXPECT_EQ(ReadFile(out).size(), 3u * 102);
 }
 
 TEST(HistoryTool, UsageAndMissingFilesAreErrors) {
