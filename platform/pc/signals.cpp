@@ -72,9 +72,11 @@ void OnHangup(int) {
     PokeWakePipe();
 }
 
-// No wake: the new size is drawn at the next drawing.
+// Wakes a wait too, so that a program with nothing else to draw (a monitor) draws the
+// picture again at the new size; the door draws it at its next drawing.
 void OnWindowChange(int) {
     window_changed = 1;
+    PokeWakePipe();
 }
 
 void OnStop(int) {

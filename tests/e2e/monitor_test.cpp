@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +187,44 @@ TEST_F(Monitor, AnotherUserIsRefused) {
     EXPECT_EQ(refused->WaitForExit(kTimeoutMs), 1);
     EXPECT_NE(FirstLines(*refused).find("does not serve this user"), std::string::npos)
         << refused->ScreenText();
+    ExpectDoorRunning();
+}
+
+// Of 50 looks at the process 10 ms apart, how many found it running or ready to run: a
+// monitor that waits for the door is found asleep nearly every time, one that spins never.
+int TimesFoundRunning(pid_t pid) {
+    int running = 0;
+    for (int i = 0; i < 50; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t state = text.rfind(')');
+        if (state != std::string::npos && state + 2 < text.size() && text[state + 2] == 'R') {
+            ++running;
+        }
+        usleep(10000);
+    }
+    return running;
+}
+
+// A stop gives the monitor's terminal back, the continue takes it again and draws the door
+// anew, after which the monitor waits again instead of spinning; a hang-up ends it with
+// the terminal given back, and the door goes on.
+TEST_F(Monitor, StopContinueAndHangUpAreTheMonitorsOwn) {
+    StartDoor();
+    auto sysop = Attach();
+    ASSERT_TRUE(sysop->WaitForText(25, kStatus, kTimeoutMs)) << sysop->ScreenText();
+    sysop->Kill(SIGTSTP);
+    for (int i = 0; i < 500 && !sysop->Stopped(); ++i) sysop->Pump(20);
+    ASSERT_TRUE(sysop->Stopped());
+    EXPECT_TRUE(e2e::SameTermios(sysop->TermiosBefore(), sysop->TermiosNow()));
+    sysop->TerminalReceives("\x1B[2J$ fg\r\n");
+    sysop->Kill(SIGCONT);
+    ASSERT_TRUE(sysop->WaitForText(25, kStatus, kTimeoutMs)) << sysop->ScreenText();
+    EXPECT_LT(TimesFoundRunning(sysop->Pid()), 25);
+
+    sysop->Kill(SIGHUP);
+    EXPECT_EQ(sysop->WaitForExit(kTimeoutMs), 1);
+    EXPECT_TRUE(e2e::SameTermios(sysop->TermiosBefore(), sysop->TermiosNow()));
     ExpectDoorRunning();
 }
 
