@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -147,10 +148,20 @@ bool OpenWakePipe() {
     return false;
 }
 
+// A stop is carried out only where someone can continue it: on the sysop's terminal,
+// when it is the program's controlling terminal (a shell's job control is there). A
+// program started without one (in a session of its own, as BBSes start doors, or headless)
+// would wait for ever, and its caller with it; the system too ignores SIGTSTP there.
+bool StopCanBeContinued() {
+    const int fd = GetConsoleBackend().InputFd();
+    return fd >= 0 && isatty(fd) && tcgetsid(fd) == getsid(0);
+}
+
 // Gives the sysop's terminal back, stops until SIGCONT, and asks for the terminal again.
-// SIGSTOP rather than SIGTSTP's own default, which the system drops in a process group
-// without a job-control shell above it: a stop that was asked for always stops.
+// SIGSTOP rather than SIGTSTP's own default, which the system drops for a session leader
+// on its terminal (how a door on the sysop's terminal is often started).
 void CarryOutStop() {
+    if (!StopCanBeContinued()) return;
     GetConsoleBackend().Suspend();
     raise(SIGSTOP);
     continued = 1;
