@@ -237,7 +237,7 @@ void LinePort::FlushPending() {
 }
 
 void LinePort::CheckHangupSignal() {
-    if (carrier_ && stream_.HangsUpOnSighup() && HangupSignalled()) Lost();
+    if (carrier_ && HangupSignalled()) Lost();
 }
 
 // The caller is gone: nothing queued will reach anybody.

@@ -1,11 +1,13 @@
 // Signals as the emulated PC sees them:
 // - SIGINT and SIGTERM are the break key;
 // - SIGPIPE is ignored, and SIGHUP is only noted (a line or terminal that goes away is
-//   noticed on its own descriptor; the Linux FOSSIL driver reads the note for a line on
-//   the controlling terminal or standard input); SIGWINCH (the sysop's terminal changed
-//   size) is only noted;
-// - SIGTSTP gives the sysop's terminal back and stops the program; SIGCONT, after any
-//   stop, takes the terminal again and draws the whole picture anew;
+//   noticed on its own descriptor; the Linux FOSSIL driver takes the note as the caller's
+//   hang-up, whatever the line); SIGWINCH (the sysop's terminal changed size) is noted
+//   and wakes waits;
+// - SIGTSTP gives the sysop's terminal back and stops the program, where the sysop's
+//   terminal is its controlling terminal (elsewhere nobody could continue it, and it is
+//   ignored); SIGCONT, after any stop, takes the terminal again and draws the whole
+//   picture anew;
 // - every other signal whose default action ends the program first puts back what was
 //   kept with KeepRestoreOnSignal (the terminals' modes, flags and colours) and removes the
 //   file named with KeepRemoveOnSignal, then ends the program as that signal would.

@@ -194,6 +194,14 @@ TEST_F(HostileCall, SigtstpDoesNotStopAHeadlessDoor) {
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
 }
 
+// SIGHUP is the caller's hang-up whatever the line (here a socket the BBS handed over):
+// the call ends as a lost carrier ends it.
+TEST_F(HostileCall, SighupEndsACallOnASocket) {
+    StartHeadless();
+    door_->Kill(SIGHUP);
+    EXPECT_EQ(door_->WaitForExit(kPromptlyMs), 0);
+}
+
 // The host's clock is stepped during the call (libfaketime, wall clock only, as a time
 // server or a daylight-saving change steps it): neither the time limit nor the inactivity
 // limit sees it, and the call goes on to a normal end.
