@@ -4,6 +4,7 @@
 #include "door/setup/drop_files.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "door/call/exit_handler.h"
@@ -159,13 +160,24 @@ constexpr int32_t kDoor32Telnet = 2;
 
 // Line 2 is the caller's descriptor, inherited from the BBS: FOSSIL port 0 (COM1) is that
 // line. The descriptor stays the BBS's: the driver gives its settings back and never closes
-// it. FOSSIL_COM1 in the environment still names port 0's line when the sysop set it.
-void NameDoor32Line(int32_t type, int32_t handle) {
+// it. FOSSIL_COM1 in the environment still names port 0's line when the sysop set it. A
+// line that is no descriptor number (negative, or beyond what a number holds) is named as
+// written, so that the refusal says what the BBS wrote.
+void NameDoor32Line(int32_t type, const Text& handle) {
+    constexpr std::size_t kMaxQuoted = 40;
     LineTarget target;
     target.kind = LineTarget::Kind::Descriptor;
-    target.fd = handle;
     target.telnet = type == kDoor32Telnet;
-    SetFossilPortLine(0, target, "door32.sys");
+    int32_t number = 0;
+    if (ParseWholeNumber(handle.view(), number) && number >= 0) {
+        target.fd = number;
+        SetFossilPortLine(0, target, "door32.sys");
+        return;
+    }
+    target.fd = -1;
+    SetFossilPortLine(
+        0, target,
+        "door32.sys line 2 \"" + std::string(handle.view().substr(0, kMaxQuoted)) + "\"");
 }
 
 // Line 10: 0 plain text; 1 ANSI, and so is every higher value (AVATAR, RIP...).
@@ -230,7 +242,7 @@ void ReadDoor32Sys() {
         DoorFatal("HEY! DOOR32.SYS Can't be opened for input!");
     }
     const int32_t type = WholeNumber(file.ReadLine());
-    const int32_t handle = WholeNumber(file.ReadLine());
+    const Text handle = file.ReadLine();
     DoorState.BaudRate = static_cast<uint16_t>(WholeNumber(file.ReadLine()));
     SkipLines(file, 2);  // BBS software, user record
     TakeDoorSysName(file.ReadLine());

@@ -3,6 +3,7 @@
 #include "platform/line/fossil_driver.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,6 +137,33 @@ std::string DescriptorProblem(int fd, const std::string& label) {
     return {};
 }
 
+// A descriptor the BBS hands over is a connection to the caller: open both ways (not one
+// end of a pipe to the BBS's log), not a listening or unconnected socket, and inherited:
+// every descriptor the door opens itself is close-on-exec, so one that is was not handed
+// over (a handle naming a number where the BBS passed nothing). Empty when it is one.
+std::string HandedOverProblem(int fd, const std::string& label) {
+    const int fd_flags = fcntl(fd, F_GETFD);
+    if (fd_flags >= 0 && (fd_flags & FD_CLOEXEC) != 0) {
+        return label + " is the door's own, not a line handed over";
+    }
+    if ((fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR) {
+        return label + " is not open for reading and writing";
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return {};
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0) {
+        return label + " is a listening socket, not a connection";
+    }
+    sockaddr_storage peer{};
+    socklen_t peer_size = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) {
+        return label + " is a socket that is not connected";
+    }
+    return {};
+}
+
 // A line handed over on the very terminal the sysop's screen was opened on (a drop file
 // naming standard input, a device path that is the sysop's terminal) belongs to the
 // caller: the sysop's screen goes back to memory, so that it is never drawn on the
@@ -171,9 +199,17 @@ std::string LineProblem(int port, const ConfiguredLine& line) {
             }
             return problem;
         }
-        case LineTarget::Kind::Descriptor:
-            return DescriptorProblem(
-                target.fd, "descriptor " + std::to_string(target.fd) + " from " + line.origin);
+        case LineTarget::Kind::Descriptor: {
+            if (target.fd < 0) return line.origin + " names no descriptor";
+            const std::string label =
+                "descriptor " + std::to_string(target.fd) + " from " + line.origin;
+            std::string problem = DescriptorProblem(target.fd, label);
+            // A line named by a drop file is held to what a BBS hands over.
+            if (problem.empty() && line.origin != EnvironmentName(port)) {
+                problem = HandedOverProblem(target.fd, label);
+            }
+            return problem;
+        }
         case LineTarget::Kind::Device: {
             struct stat st {};
             if (stat(target.path.c_str(), &st) != 0) {

@@ -143,6 +143,31 @@ TEST(StandardStreams, ADoor32HandleThatIsNotOpen) {
               "quorbel: You need a FOSSIL DRIVER to run this DOOR!\n");
 }
 
+// A handle that is not a connection the BBS passed on is refused with the reason: a
+// number where nothing was passed (the door's own descriptors are there), standard output
+// when it is a pipe to the BBS's log, and a number beyond any descriptor, named as written.
+TEST(StandardStreams, ADoor32HandleTheBbsDidNotPassIsRefused) {
+    const struct {
+        const char* handle;
+        const char* reason;
+    } cases[] = {
+        {"3", "quorbel: descriptor 3 from door32.sys is the door's own, not a line handed over\n"},
+        {"1", "quorbel: descriptor 1 from door32.sys is not open for reading and writing\n"},
+        {"4294967296", "quorbel: door32.sys line 2 \"4294967296\" names no descriptor\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handle);
+        e2e::TempDir dir;
+        dir.Write("quorbel.cfg", Config("DOOR32.SYS"));
+        dir.Write("door32.sys", Door32("2", c.handle));
+        DoorProcess door(Headless(dir));
+        EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
+        EXPECT_EQ(door.Errors(),
+                  std::string(c.reason) + "quorbel: You need a FOSSIL DRIVER to run this DOOR!\n");
+        EXPECT_EQ(door.Output(), "");
+    }
+}
+
 // A regular file named as the caller's line (a sysop's slip) is refused and left as it was.
 TEST(StandardStreams, ARegularFileIsNoCallersLine) {
     e2e::TempDir dir;

@@ -789,6 +789,47 @@ TEST_F(FossilDriverTest, APortLineNamedFromOutside) {
     ClearFossilPortLines();
 }
 
+// A handle from a drop file that is not a connection the BBS handed over is refused with
+// the reason: one end of a pipe (to the BBS's log, say), a listening or an unconnected
+// socket, or a descriptor of the door's own (close-on-exec). A refused line is no line:
+// standard error there still reaches the sysop.
+TEST_F(FossilDriverTest, AHandleThatIsNotTheBbsConnectionIsRefused) {
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    OwnedFd read_end(pipe_ends[0]), write_end(pipe_ends[1]);
+    OwnedFd listening(socket(AF_UNIX, SOCK_STREAM, 0)),
+        unconnected(socket(AF_UNIX, SOCK_STREAM, 0));
+    const sa_family_t unix_family = AF_UNIX;  // a name of the system's choosing
+    ASSERT_EQ(
+        bind(listening.fd, reinterpret_cast<const sockaddr*>(&unix_family), sizeof unix_family), 0);
+    ASSERT_EQ(listen(listening.fd, 1), 0);
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    OwnedFd own(sv[0]), own_peer(sv[1]);
+    const struct {
+        int fd;
+        const char* problem;
+    } cases[] = {
+        {read_end.fd, "is not open for reading and writing"},
+        {write_end.fd, "is not open for reading and writing"},
+        {listening.fd, "is a listening socket, not a connection"},
+        {unconnected.fd, "is a socket that is not connected"},
+        {own.fd, "is the door's own, not a line handed over"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        LineTarget target;
+        target.kind = LineTarget::Kind::Descriptor;
+        target.fd = c.fd;
+        SetFossilPortLine(0, target, "door32.sys");
+        EXPECT_FALSE(FossilInit());
+        EXPECT_EQ(FossilInitFailure(),
+                  "descriptor " + std::to_string(c.fd) + " from door32.sys " + c.problem);
+        FossilDeinit();
+    }
+    ClearFossilPortLines();
+}
+
 // The sysop's screen, drawn on the terminal that turns out to be the caller's line, goes
 // back to memory before the line opens: the picture and the keys stay apart.
 TEST_F(FossilDriverTest, ALineOnTheSysopsTerminalTakesTheScreenBackToMemory) {
