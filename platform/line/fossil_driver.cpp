@@ -245,6 +245,13 @@ std::string OpenProblem(const ConfiguredLine& line, int error) {
 }
 
 std::array<std::string, kFossilPortCount> init_problems;
+// The line function 04h last refused on each port, while it is still the one configured.
+std::array<std::optional<LineTarget>, kFossilPortCount> refused_lines;
+
+bool SameTarget(const LineTarget& a, const LineTarget& b) {
+    return a.kind == b.kind && a.fd == b.fd && a.path == b.path && a.host == b.host &&
+           a.port == b.port;
+}
 
 class LinuxFossil : public FossilDriver {
   public:
@@ -301,6 +308,7 @@ class LinuxFossil : public FossilDriver {
         if (!line.IsOpen()) {
             ConfiguredLine configured = LineOfPort(port);
             init_problems[port] = LineProblem(port, configured);
+            refused_lines[port] = configured.target;
             if (!init_problems[port].empty()) return;
             LeaveTheCallersTerminal(*configured.target);
             errno = 0;
@@ -308,6 +316,7 @@ class LinuxFossil : public FossilDriver {
                 init_problems[port] = OpenProblem(configured, errno);
                 return;
             }
+            refused_lines[port].reset();
             for (const FileId& id : IdsOfTarget(*configured.target)) used_files.push_back(id);
         }
         regs.ax = fossil_fn::kSignature;
@@ -390,6 +399,7 @@ void SetFossilPortLine(int port, const LineTarget& target, std::string_view orig
 void ClearFossilPortLines() {
     for (NamedLine& line : named_lines) line = NamedLine{};
     for (std::string& problem : init_problems) problem.clear();
+    for (std::optional<LineTarget>& refused : refused_lines) refused.reset();
     used_files.clear();
 }
 
@@ -411,6 +421,9 @@ bool FossilLineUsesDescriptor(int fd) {
     for (int port = 0; port < kFossilPortCount; ++port) {
         ConfiguredLine line = LineOfPort(port);
         if (!line.target) continue;
+        // A line that was refused is no caller's line: standard error named as a handle
+        // that was refused still tells the sysop why.
+        if (refused_lines[port] && SameTarget(*refused_lines[port], *line.target)) continue;
         for (const FileId& each : IdsOfTarget(*line.target)) {
             if (each == *id) return true;
         }

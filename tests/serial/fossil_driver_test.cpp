@@ -825,6 +825,7 @@ TEST_F(FossilDriverTest, AHandleThatIsNotTheBbsConnectionIsRefused) {
         EXPECT_FALSE(FossilInit());
         EXPECT_EQ(FossilInitFailure(),
                   "descriptor " + std::to_string(c.fd) + " from door32.sys " + c.problem);
+        EXPECT_FALSE(FossilLineUsesDescriptor(c.fd)) << "a refused line is no line";
         FossilDeinit();
     }
     ClearFossilPortLines();
