@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -195,6 +196,34 @@ TEST(StandardStreams, AnEmptyDoorSysSaysItGaveNoMinutes) {
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
     EXPECT_EQ(door.Errors(), "quorbel: DOOR.SYS gave the caller no minutes\n");
     EXPECT_EQ(ReadFileBytes(dir.Path() + "/DOOR.SYS"), "");
+}
+
+// A drop file that names a local session, with nobody at the sysop's keyboard: the door
+// stops at once and says why, as /L and LOCAL do.
+TEST(StandardStreams, ALocalSessionFromADropFileNeedsTheSysopsKeyboard) {
+    const struct {
+        const char* kind;
+        const char* file;
+        std::string content;
+    } cases[] = {
+        {"DOOR32.SYS", "door32.sys", Door32("0", "0")},
+        {"DOOR.SYS", "DOOR.SYS", DoorSys("COM0:")},
+        {"DORINFO.DEF", "DORINFO1.DEF",
+         DosLines({"BBS", "SAM", "SYSOP", "COM0", "19200 BAUD,N,8,1", "0", "JOHN", "PUBLIC", "Kiel",
+                   "1", "10", "45"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        e2e::TempDir dir;
+        dir.Write("quorbel.cfg", Config(c.kind));
+        dir.Write(c.file, c.content);
+        DoorProcess door(Headless(dir));
+        EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
+        EXPECT_NE(door.Errors().find("names a local session, which needs the sysop's keyboard"),
+                  std::string::npos)
+            << door.Errors();
+        EXPECT_EQ(std::count(door.Errors().begin(), door.Errors().end(), '\n'), 1) << door.Errors();
+    }
 }
 
 // Connection type 0: the sysop's own local call, no line needed.
