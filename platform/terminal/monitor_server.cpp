@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -20,6 +19,7 @@
 
 #include "platform/pc/clock.h"
 #include "platform/pc/exit_chain.h"
+#include "platform/pc/plain_lines.h"
 #include "platform/pc/signals.h"
 #include "platform/terminal/console_backend.h"
 #include "platform/terminal/monitor_protocol.h"
@@ -540,7 +540,8 @@ void MonitorStart(int node) {
     const std::string path = MonitorSocketPath(value, node);
     std::string why;
     if (!server.Listen(path, why)) {
-        std::fprintf(stderr, "quorbel: no monitor socket at %s: %s\n", path.c_str(), why.c_str());
+        // For the sysop alone: never on the caller's line, whatever standard error is.
+        WriteStandardErrorLine("no monitor socket at " + path + ": " + why);
         return;
     }
     server.Attach(GetConsoleBackend());

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/line/fossil_driver.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
 #include "platform/pc/exit_chain.h"
@@ -396,6 +397,20 @@ TEST_F(MonitorServerTest, AFileOrAPathThatCannotBeMadeCostsOneLine) {
 }  // namespace
 
 namespace {
+
+// With standard error on the caller's line (a BBS that runs the door with 2>&1), a set-up
+// error of the monitor is for the sysop alone and is not written there.
+TEST_F(MonitorServerTest, ASetUpErrorNeverGoesToTheCallersLine) {
+    setenv("DOOR_MONITOR", (dir_ + "/missing/node%N.sock").c_str(), 1);
+    LineTarget callers_line;
+    callers_line.kind = LineTarget::Kind::Descriptor;
+    callers_line.fd = STDERR_FILENO;
+    SetFossilPortLine(0, callers_line, "door32.sys");
+    const std::string error = Start();
+    ClearFossilPortLines();
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(&GetConsoleBackend(), &local_);
+}
 
 TEST(MonitorDirectorySafe, OnlyTheDoorsUserOrRootMayChangeTheDirectory) {
     constexpr uid_t kDoor = 1000, kOther = 1001;
