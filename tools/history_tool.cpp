@@ -106,13 +106,30 @@ void RemoveTemporaryAndEnd(int signal_number) {
     raise(signal_number);
 }
 
+// Every signal whose default action ends the tool; the real-time signals are added where
+// they are handled.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                  SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                                  SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                                  SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+
+// A signal that whoever started the tool ignores (nohup's SIGHUP) stays ignored.
+void RemoveTemporaryOn(int signal_number) {
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+        current.sa_handler == SIG_DFL) {
+        std::signal(signal_number, RemoveTemporaryAndEnd);
+    }
+}
+
 void NoteTemporary(const std::string& name) {
     temporary_exists = 0;
     if (name.size() >= sizeof temporary_name) return;
     std::memcpy(temporary_name, name.c_str(), name.size() + 1);
     temporary_exists = 1;
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        std::signal(signal_number, RemoveTemporaryAndEnd);
+    for (const int signal_number : kEndingSignals) RemoveTemporaryOn(signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        RemoveTemporaryOn(signal_number);
     }
 }
 
@@ -125,12 +142,15 @@ class OutputFile {
     // history file the mailer's user writes stays that user's), or nullptr for a new file.
     OutputFile(std::string path, const struct stat* existing)
         : path_(std::move(path)), temp_(path_ + ".tmpXXXXXX") {
+        // No signal comes between the file's making and its note.
+        sigset_t all, before;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &before);
         fd_ = mkstemp(temp_.data());
-        if (fd_ < 0) {
-            error_ = errno;
-            return;
-        }
-        NoteTemporary(temp_);
+        error_ = fd_ < 0 ? errno : 0;
+        if (fd_ >= 0) NoteTemporary(temp_);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        if (fd_ < 0) return;
         if (existing != nullptr) {
             if (fchown(fd_, existing->st_uid, existing->st_gid) != 0 ||
                 fchmod(fd_, existing->st_mode & 07777) != 0) {

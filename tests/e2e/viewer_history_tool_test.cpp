@@ -185,6 +185,37 @@ TEST(HistoryTool, AnInterruptedWriteLeavesNothingBehind) {
     EXPECT_EQ(ReadFile(dir.Path() + "/out.his"), "old contents");
 }
 
+// Any signal that ends the tool while the text is still coming leaves no temporary file.
+TEST(HistoryTool, NoSignalThatEndsAWriteLeavesItsTemporaryFile) {
+    for (const int signal_number : {SIGQUIT, SIGUSR1, SIGALRM, SIGTERM, SIGRTMIN}) {
+        SCOPED_TRACE(signal_number);
+        e2e::TempDir dir;
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        const std::string tool = ToolBinary();
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(input[0], STDIN_FILENO);
+            close(input[0]);
+            close(input[1]);
+            if (chdir(dir.Path().c_str()) != 0) _exit(127);
+            execl(tool.c_str(), tool.c_str(), "write", "out.his", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(input[0]);
+        for (int i = 0; i < 1000 && !TemporaryFileLeft(dir); ++i) usleep(10000);
+        ASSERT_TRUE(TemporaryFileLeft(dir)) << "the tool made its temporary file";
+        kill(pid, signal_number);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        close(input[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+        EXPECT_FALSE(TemporaryFileLeft(dir));
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/out.his"));
+    }
+}
+
 // An OUT that is there and is not a regular file (a FIFO, a device, a symbolic link) is
 // refused and left as it was; a regular file that is replaced keeps its owner, group and
 // mode, so that the mailer's user can still append to it.
