@@ -250,10 +250,10 @@ void ReadDoor32Sys() {
     DoorState.SecurityLevel = static_cast<int16_t>(WholeNumber(file.ReadLine()));
     DoorState.MinutesAllowed = DoorSysMinutes(file.ReadLine());
     DoorState.GraphicsMode = Door32GraphicsMode(WholeNumber(file.ReadLine()));
-    const uint8_t node = static_cast<uint8_t>(WholeNumber(file.ReadLine()));
+    const int32_t node = WholeNumber(file.ReadLine());
     file.Close();
 
-    if (!NodeSwitchGiven()) DoorState.NodeNumber = node;
+    if (!NodeSwitchGiven()) DoorState.NodeNumber = NodeNumberOrStop(node);
     if (type < kDoor32Serial) {
         DoorState.LocalMode = 1;
         DoorState.ComPort = 0;
