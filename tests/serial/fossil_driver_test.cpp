@@ -403,15 +403,15 @@ TEST_F(FossilDriverTest, FlushGivesUpOnALineThatTakesNothing) {
 }
 
 // After a break nothing waits for a line that takes nothing: the output the line has no
-// room for goes nowhere and the flush of the exit procedures returns at once.
+// room for goes nowhere and the flush of the exit procedures returns without a wait (with
+// the stall time at its 60 s, any wait for room would hold the test up for a minute).
 TEST_F(FossilDriverTest, AfterABreakAFullLineHoldsNothingUp) {
     SocketPair line;
     ASSERT_TRUE(Open(line.Target()));
     ConsoleRequestBreak();
-    auto start = Steady::now();
-    SendAll(Pattern(64 * kMegabyte), true);  // far more than the socket holds; never read
+    SendAll(Pattern(4 * kMegabyte), true);  // far more than the socket holds; never read
     FossilFlushOutput();
-    EXPECT_LT(Steady::now() - start, kPatience);
+    EXPECT_EQ(GetFossilLineStats(0).polls, 0u) << "waited for room on the line";
     EXPECT_TRUE(FossilCarrier()) << "not hung up: the program ends on its break";
     ResetConsole();
 }
