@@ -148,13 +148,17 @@ bool OpenWakePipe() {
     return false;
 }
 
-// A stop is carried out only where someone can continue it: on the sysop's terminal,
-// when it is the program's controlling terminal (a shell's job control is there). A
+// A stop is carried out only where someone can continue it: where the sysop's screen is
+// drawn and the program has a controlling terminal (a shell's job control is there). A
 // program started without one (in a session of its own, as BBSes start doors, or headless)
 // would wait for ever, and its caller with it; the system too ignores SIGTSTP there.
 bool StopCanBeContinued() {
-    const int fd = GetConsoleBackend().InputFd();
-    return fd >= 0 && isatty(fd) && tcgetsid(fd) == getsid(0);
+    if (!GetConsoleBackend().ShowsScreen()) return false;
+    const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (terminal < 0) return false;
+    const bool controlling = tcgetsid(terminal) == getsid(0);
+    close(terminal);
+    return controlling;
 }
 
 // Gives the sysop's terminal back, stops until SIGCONT, and asks for the terminal again.
