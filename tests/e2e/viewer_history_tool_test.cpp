@@ -245,13 +245,17 @@ TEST(HistoryTool, WriteReplacesOnlyARegularFileAndKeepsItsOwnerAndMode) {
     dir.Write("out.his", "old");
     ASSERT_EQ(chmod(out.c_str(), 0640), 0);
     const bool as_root = geteuid() == 0;
-    if (as_root) ASSERT_EQ(chown(out.c_str(), 65534, 65534), 0);
+    if (as_root) {
+        ASSERT_EQ(chown(out.c_str(), 65534, 65534), 0);
+    }
     ASSERT_EQ(RunTool(dir, "write out.his in.txt"), 0);
     struct stat after {};
     ASSERT_EQ(stat(out.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
-    if (as_root) EXPECT_EQ(after.st_uid, 65534u);
-    if (as_root) EXPECT_EQ(after.st_gid, 65534u);
+    if (as_root) {
+        EXPECT_EQ(after.st_uid, 65534u);
+        EXPECT_EQ(after.st_gid, 65534u);
+    }
     EXPECT_EQ(ReadFile(out).size(), 3u * 102);
 }
 
