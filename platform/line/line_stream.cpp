@@ -22,6 +22,17 @@ bool IsSocket(int fd) {
     return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+bool SameFile(int a, int b) {
+    struct stat sa {
+    }, sb{};
+    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool IsControllingTerminal(int fd) {
+    return isatty(fd) && tcgetpgrp(fd) != -1;
+}
+
 // A device path must lead to a terminal, a socket or a FIFO: never into a regular file,
 // nor a device such as /dev/null that only swallows the door's output.
 bool IsLineDevice(int fd) {
@@ -90,6 +101,7 @@ bool LineStream::Adopt(int in_fd, int out_fd) {
     Prepare(in_fd_, saved_in_);
     if (out_fd_ != in_fd_) Prepare(out_fd_, saved_out_);
     Describe();
+    sighup_ = sighup_ || in_fd == STDIN_FILENO;
     return true;
 }
 
@@ -119,6 +131,7 @@ void LineStream::Describe() {
     in_socket_ = IsSocket(in_fd_);
     out_socket_ = IsSocket(out_fd_);
     modem_lines_ = isatty(out_fd_) && HasModemLines(out_fd_);
+    sighup_ = SameFile(in_fd_, STDIN_FILENO) || IsControllingTerminal(in_fd_);
 }
 
 void LineStream::Close() {
@@ -132,7 +145,7 @@ void LineStream::Close() {
     }
     in_fd_ = out_fd_ = -1;
     saved_in_ = saved_out_ = Handed{};
-    owned_ = in_socket_ = out_socket_ = modem_lines_ = false;
+    owned_ = in_socket_ = out_socket_ = modem_lines_ = sighup_ = false;
 }
 
 LineStream::Transfer LineStream::Read(uint8_t* bytes, size_t n) {

@@ -52,6 +52,8 @@ class LineStream {
     void DiscardOutput();
     // Bytes still in the device's own output queue (serial devices only, else 0).
     size_t DeviceOutputQueued() const;
+    // The line is the controlling terminal or standard input, so SIGHUP speaks for it.
+    bool HangsUpOnSighup() const { return sighup_; }
     int InFd() const { return in_fd_; }
 
     LineIoCounts counts;
@@ -74,5 +76,6 @@ class LineStream {
     bool owned_ = false;  // opened by us: closed at Close
     bool in_socket_ = false, out_socket_ = false;
     bool modem_lines_ = false;
+    bool sighup_ = false;
     Handed saved_in_, saved_out_;
 };

@@ -20,6 +20,7 @@
 
 namespace {
 volatile std::sig_atomic_t hangup = 0;
+volatile std::sig_atomic_t hangup_sent = 0;
 volatile std::sig_atomic_t window_changed = 0;
 volatile std::sig_atomic_t stop_requested = 0;
 volatile std::sig_atomic_t continued = 0;
@@ -68,8 +69,11 @@ void OnBreak(int) {
     PokeWakePipe();
 }
 
-void OnHangup(int) {
+// A hang-up sent by a process (the BBS, kill -HUP) is meant for the call whatever the
+// line; one the kernel sends when a terminal hangs up speaks only for that terminal.
+void OnHangup(int, siginfo_t* info, void*) {
     hangup = 1;
+    if (info == nullptr || info->si_code <= 0) hangup_sent = 1;
     PokeWakePipe();
 }
 
@@ -181,7 +185,11 @@ void InstallSignalHandlers() {
     OpenWakePipe();
     SetDisposition(SIGINT, OnBreak);
     SetDisposition(SIGTERM, OnBreak);
-    SetDisposition(SIGHUP, OnHangup);
+    struct sigaction on_hangup {};
+    on_hangup.sa_sigaction = OnHangup;
+    sigemptyset(&on_hangup.sa_mask);
+    on_hangup.sa_flags = SA_RESTART | SA_SIGINFO;
+    sigaction(SIGHUP, &on_hangup, nullptr);
     SetDisposition(SIGWINCH, OnWindowChange);
     SetDisposition(SIGPIPE, SIG_IGN);
     HandleIfDefault(SIGTSTP, OnStop);
@@ -194,6 +202,10 @@ void InstallSignalHandlers() {
 
 bool HangupSignalled() {
     return hangup != 0;
+}
+
+bool HangupSentByProcess() {
+    return hangup_sent != 0;
 }
 
 bool TakeWindowChanged() {

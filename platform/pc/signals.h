@@ -1,9 +1,10 @@
 // Signals as the emulated PC sees them:
 // - SIGINT and SIGTERM are the break key;
 // - SIGPIPE is ignored, and SIGHUP is only noted (a line or terminal that goes away is
-//   noticed on its own descriptor; the Linux FOSSIL driver takes the note as the caller's
-//   hang-up, whatever the line); SIGWINCH (the sysop's terminal changed size) is noted
-//   and wakes waits;
+//   noticed on its own descriptor; the Linux FOSSIL driver takes a SIGHUP that a process
+//   sent (the BBS) as the caller's hang-up whatever the line, and one from a terminal that
+//   hung up only for a line on that terminal or standard input); SIGWINCH (the sysop's terminal
+//   changed size) is noted and wakes waits;
 // - SIGTSTP gives the sysop's terminal back and stops the program, where the sysop's
 //   terminal is its controlling terminal (elsewhere nobody could continue it, and it is
 //   ignored); SIGCONT, after any stop, takes the terminal again and draws the whole
@@ -22,6 +23,8 @@
 
 void InstallSignalHandlers();
 bool HangupSignalled();
+// A SIGHUP came from a process (kill), not from the kernel for a terminal that hung up.
+bool HangupSentByProcess();
 // True once after each SIGWINCH: the terminal's size is to be read again.
 bool TakeWindowChanged();
 // Read end of a self-pipe that turns readable when a signal arrives (wakes waits), or -1.
