@@ -154,6 +154,8 @@ TEST(StandardStreams, ADoor32HandleTheBbsDidNotPassIsRefused) {
     } cases[] = {
         {"3", "quorbel: descriptor 3 from door32.sys is the door's own, not a line handed over\n"},
         {"1", "quorbel: descriptor 1 from door32.sys is not open for reading and writing\n"},
+        // Standard error itself: refused, it is no caller's line, and the reason is written.
+        {"2", "quorbel: descriptor 2 from door32.sys is not open for reading and writing\n"},
         {"4294967296", "quorbel: door32.sys line 2 \"4294967296\" names no descriptor\n"},
     };
     for (const auto& c : cases) {
