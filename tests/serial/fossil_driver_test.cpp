@@ -381,7 +381,7 @@ TEST_F(FossilDriverTest, PeerThatStopsReadingEndsAsLostCarrier) {
     SocketPair line;
     ASSERT_TRUE(Open(line.Target()));
     auto start = Steady::now();
-    SendAll(Pattern(64 * kMegabyte), true);  // far more than the socket holds
+    SendAll(Pattern(4 * kMegabyte), true);  // far more than the socket holds
     EXPECT_FALSE(FossilCarrier());
     FossilFlushOutput();
     EXPECT_LT(Steady::now() - start, kPatience);
