@@ -120,13 +120,30 @@ void RemoveTemporaryAndEnd(int signal_number) {
     raise(signal_number);
 }
 
+// Every signal whose default action ends the tool; the real-time signals are added where
+// they are handled.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                  SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                                  SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                                  SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+
+// A signal that whoever started the tool ignores (nohup's SIGHUP) stays ignored.
+void RemoveTemporaryOn(int signal_number) {
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+        current.sa_handler == SIG_DFL) {
+        std::signal(signal_number, RemoveTemporaryAndEnd);
+    }
+}
+
 void NoteTemporary(const std::string& name) {
     temporary_exists = 0;
     if (name.size() >= sizeof temporary_name) return;
     std::memcpy(temporary_name, name.c_str(), name.size() + 1);
     temporary_exists = 1;
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        std::signal(signal_number, RemoveTemporaryAndEnd);
+    for (const int signal_number : kEndingSignals) RemoveTemporaryOn(signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        RemoveTemporaryOn(signal_number);
     }
 }
 
@@ -135,13 +152,26 @@ void NoteTemporary(const std::string& name) {
 // memory stays bounded whatever the input's length.
 class OutputFile {
   public:
-    explicit OutputFile(std::string path) : path_(std::move(path)), temp_(path_ + ".tmpXXXXXX") {
+    // existing: the file being replaced, whose owner, group and mode the new one keeps (a
+    // history file the mailer's user writes stays that user's), or nullptr for a new file.
+    OutputFile(std::string path, const struct stat* existing)
+        : path_(std::move(path)), temp_(path_ + ".tmpXXXXXX") {
+        // No signal comes between the file's making and its note.
+        sigset_t all, before;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &before);
         fd_ = mkstemp(temp_.data());
-        if (fd_ < 0) {
-            error_ = errno;
+        error_ = fd_ < 0 ? errno : 0;
+        if (fd_ >= 0) NoteTemporary(temp_);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        if (fd_ < 0) return;
+        if (existing != nullptr) {
+            if (fchown(fd_, existing->st_uid, existing->st_gid) != 0 ||
+                fchmod(fd_, existing->st_mode & 07777) != 0) {
+                error_ = errno;
+            }
             return;
         }
-        NoteTemporary(temp_);
         const mode_t mask = umask(0);
         umask(mask);
         fchmod(fd_, 0666 & ~mask);
@@ -214,7 +244,16 @@ int WriteCommand(const std::string& out_path, const std::string& in_path, bool b
     const int in = OpenInput(in_path);
     if (in < 0) return kExitBadInput;
     const std::string source = in_path == "-" ? "<stdin>" : in_path;
-    OutputFile out(out_path);
+    // Only a regular file is replaced: a FIFO, a device or a symbolic link there is not
+    // the tool's to turn into a file.
+    struct stat existing {};
+    const bool exists = lstat(out_path.c_str(), &existing) == 0;
+    if ((exists && !S_ISREG(existing.st_mode)) || (!exists && errno != ENOENT)) {
+        if (in != STDIN_FILENO) close(in);
+        return Fail(exists ? out_path + " is not a regular file; it was left as it is"
+                           : "cannot write " + out_path + ": " + std::strerror(errno));
+    }
+    OutputFile out(out_path, exists ? &existing : nullptr);
     if (!out.Opened()) {
         if (in != STDIN_FILENO) close(in);
         return Fail(out.OpenError());

@@ -30,30 +30,6 @@ constexpr int kGreetingTimeoutMs = 10000;
 constexpr std::size_t kMaxUnsentBytes = 4096;
 constexpr std::size_t kReadChunk = 65536;
 
-int resize_pipe[2] = {-1, -1};
-
-void OnResize(int) {
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] ssize_t ignored = write(resize_pipe[1], &byte, 1);
-    errno = saved;
-}
-
-void WatchResizes() {
-    if (pipe2(resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    struct sigaction action {};
-    action.sa_handler = OnResize;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGWINCH, &action, nullptr);
-}
-
-void Drain(int fd) {
-    char bytes[64];
-    while (fd >= 0 && read(fd, bytes, sizeof bytes) > 0) {
-    }
-}
-
 // The door's screen as its messages describe it.
 class Mirror final : public monitor::Sink {
   public:
@@ -82,7 +58,9 @@ class Mirror final : public monitor::Sink {
         }
     }
 
-    ScreenState screen{};
+    // The door's screen is kept where the platform's own screen is, so that a continue
+    // after a stop (carried out by the platform) draws it again.
+    ScreenState& screen = TheScreen();
     bool greeted = false, frame_done = false, refused = false, ended = false;
     int exit_code = 0;
     int bells = 0;
@@ -97,7 +75,8 @@ enum class Ending {
     TooMany,
     NoAnswer,
     Broken,
-    Stopped
+    Stopped,
+    HungUp
 };
 
 class Session {
@@ -206,22 +185,24 @@ Ending Session::Run() {
     Ending ending = Ending::Detached;
     Show();
     for (;;) {
-        pollfd fds[4] = {
+        pollfd fds[3] = {
             {fd_, static_cast<short>(POLLIN | (unsent_.empty() ? 0 : POLLOUT)), 0},
             {terminal_->InputFd(), POLLIN, 0},
-            {resize_pipe[0], POLLIN, 0},
             {SignalWakeFd(), POLLIN, 0},
         };
-        if (poll(fds, 4, -1) < 0 && errno != EINTR) return Ending::Broken;
+        if (poll(fds, 3, -1) < 0 && errno != EINTR) return Ending::Broken;
         const bool door_open = ReadDoor(ending);
         Show();
         if (!door_open) return ending;
-        if (fds[2].revents & POLLIN) {
-            Drain(resize_pipe[0]);
-            terminal_->Present(mirror_.screen);  // a new size: everything drawn again
-        }
         if (!TakeKeys(ending) || !SendKeys(ending)) return ending;
+        if (fds[2].revents & POLLIN) {
+            // A stop gives the terminal back until the continue, which draws it all again;
+            // a new size draws everything again at that size.
+            DrainSignalWake();
+            terminal_->Present(mirror_.screen);
+        }
         if (ConsoleBreakPending()) return Ending::Stopped;  // SIGTERM or SIGINT
+        if (HangupSignalled()) return Ending::HungUp;
     }
 }
 
@@ -242,6 +223,24 @@ int Connect(const char* path) {
         return -1;
     }
     return fd;
+}
+
+// The door at the other end must be this user's or root's: anyone else listening at the
+// path could show a fake screen and read every key typed. False after saying so.
+bool DoorTrusted(int fd, const char* path) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+        std::fprintf(stderr, "quorbel-monitor: cannot tell who listens at %s: %s\n", path,
+                     std::strerror(errno));
+        return false;
+    }
+    if (monitor::PeerTrusted(peer.uid, geteuid())) return true;
+    std::fprintf(stderr,
+                 "quorbel-monitor: %s is held by user %u, not by this user or root; "
+                 "not attaching\n",
+                 path, static_cast<unsigned>(peer.uid));
+    return false;
 }
 
 // What the sysop reads when the monitor has ended, and the monitor's exit code.
@@ -275,6 +274,9 @@ int Report(Ending ending, const Mirror& mirror, const char* path) {
         case Ending::Stopped:
             std::printf("quorbel-monitor: stopped; the door goes on.\n");
             return 1;
+        case Ending::HungUp:
+            std::printf("quorbel-monitor: the terminal hung up; the door goes on.\n");
+            return 1;
     }
     return 1;
 }
@@ -301,6 +303,10 @@ int main(int argc, char** argv) {
                      std::strerror(errno));
         return 1;
     }
+    if (!DoorTrusted(fd, path)) {
+        close(fd);
+        return 1;
+    }
     InstallSignalHandlers();
     Session session(fd, nullptr);
     Ending ending = session.Greeting();
@@ -311,7 +317,7 @@ int main(int argc, char** argv) {
             close(fd);
             return 1;
         }
-        WatchResizes();
+        SetConsoleBackend(terminal);  // where the platform carries out a stop and continue
         session.set_terminal(terminal);
         if (ending == Ending::Attached) {
             ending = session.Run();
@@ -319,6 +325,7 @@ int main(int argc, char** argv) {
             session.Show();  // the door ended as this monitor came: its last picture
         }
         terminal->Restore();
+        SetConsoleBackend(nullptr);
     }
     close(fd);
     return Report(ending, session.mirror(), path);

@@ -16,8 +16,24 @@ int HexValue(char c) {
     return -1;
 }
 
+// A text from the input, quoted for a message as a text field is printed: control bytes
+// and bytes above 7Eh as \xHH, so that none of them reaches the sysop's terminal.
 std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out.push_back(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        }
+    }
+    return out + "\"";
 }
 
 // Reads the line from left to right; every Take... leaves pos after what it took.

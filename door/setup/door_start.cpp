@@ -26,6 +26,8 @@ constexpr uint8_t kOs2DosVersion = 10;
 constexpr uint16_t kMaxMinutes = 999;
 // The status line takes row 25; the door's text window is rows 1 to 24.
 constexpr int kWindowBottom = 24;
+// A local session without the sysop's keyboard ends with this, as the local log-in does.
+constexpr int kNoKeyboardExitCode = 1;
 
 // Which host gets the door's idle time: DESQview first, then Windows enhanced mode,
 // then an OS/2 DOS box.
@@ -174,6 +176,15 @@ void DoorReadDropFile() {
     if (!drop_file.empty() && DoorState.MinutesAllowed <= 0) {
         ReportOnStandardError(drop_file.str() + " gave the caller no minutes");
         DoorLogError(drop_file.str() + " gave the caller no minutes");
+    }
+    // A local session is the sysop at the keyboard; with the screen in memory nobody
+    // could type, and the door would count the missing keyboard as a hang-up: it stops.
+    if (!drop_file.empty() && DoorState.LocalMode != 0 && DoorState.MinutesAllowed > 0 &&
+        !ConsoleHasKeyboard()) {
+        ReportOnStandardError(drop_file.str() +
+                              " names a local session, which needs the sysop's keyboard, and "
+                              "there is none: run it on a terminal or name one in DOOR_CONSOLE");
+        Halt(kNoKeyboardExitCode);
     }
     // Drop files count COM ports from 1, the FOSSIL from 0.
     DoorState.ComPort = static_cast<int16_t>(DoorState.ComPort - 1);

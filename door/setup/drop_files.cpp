@@ -4,6 +4,7 @@
 #include "door/setup/drop_files.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "door/call/exit_handler.h"
@@ -159,20 +160,31 @@ constexpr int32_t kDoor32Telnet = 2;
 
 // Line 2 is the caller's descriptor, inherited from the BBS: FOSSIL port 0 (COM1) is that
 // line. The descriptor stays the BBS's: the driver gives its settings back and never closes
-// it. FOSSIL_COM1 in the environment still names port 0's line when the sysop set it.
+// it. FOSSIL_COM1 in the environment still names port 0's line when the sysop set it. A
+// line that is no descriptor number (negative, or beyond what a number holds) is named as
+// written, so that the refusal says what the BBS wrote.
 //
 // Telnet (type 2): the BBS has negotiated with the caller before it started the door, so
 // the door offers nothing of its own and only answers what the caller's client asks, while
 // still taking telnet commands out of what it types. Synchronet is the exception: it speaks
 // telnet to the caller itself and hands socket doors a plain relay socket, although its
 // DOOR32.SYS says telnet; there every byte is the caller's.
-void NameDoor32Line(int32_t type, int32_t handle) {
+void NameDoor32Line(int32_t type, const Text& handle) {
+    constexpr std::size_t kMaxQuoted = 40;
     LineTarget target;
     target.kind = LineTarget::Kind::Descriptor;
-    target.fd = handle;
     target.telnet = type == kDoor32Telnet && !HostIsSynchronet();
     target.telnet_offers = false;
-    SetFossilPortLine(0, target, "door32.sys");
+    int32_t number = 0;
+    if (ParseWholeNumber(handle.view(), number) && number >= 0) {
+        target.fd = number;
+        SetFossilPortLine(0, target, "door32.sys");
+        return;
+    }
+    target.fd = -1;
+    SetFossilPortLine(
+        0, target,
+        "door32.sys line 2 \"" + std::string(handle.view().substr(0, kMaxQuoted)) + "\"");
 }
 
 // Line 10: 0 plain text; 1 ANSI, and so is every higher value (AVATAR, RIP...).
@@ -237,7 +249,7 @@ void ReadDoor32Sys() {
         DoorFatal("HEY! DOOR32.SYS Can't be opened for input!");
     }
     const int32_t type = WholeNumber(file.ReadLine());
-    const int32_t handle = WholeNumber(file.ReadLine());
+    const Text handle = file.ReadLine();
     DoorState.BaudRate = static_cast<uint16_t>(WholeNumber(file.ReadLine()));
     DoorState.BbsSoftware = file.ReadLine();
     SkipLines(file, 1);  // user record
@@ -246,10 +258,10 @@ void ReadDoor32Sys() {
     DoorState.SecurityLevel = static_cast<int16_t>(WholeNumber(file.ReadLine()));
     DoorState.MinutesAllowed = DoorSysMinutes(file.ReadLine());
     DoorState.GraphicsMode = Door32GraphicsMode(WholeNumber(file.ReadLine()));
-    const uint8_t node = static_cast<uint8_t>(WholeNumber(file.ReadLine()));
+    const int32_t node = WholeNumber(file.ReadLine());
     file.Close();
 
-    if (!NodeSwitchGiven()) DoorState.NodeNumber = node;
+    if (!NodeSwitchGiven()) DoorState.NodeNumber = NodeNumberOrStop(node);
     // Type 0 is also how BBSes write a caller on standard input/output (Synchronet's
     // standard I/O, WWIV on Linux): a line the sysop named in FOSSIL_COM1 is the caller's.
     if (type < kDoor32Serial && !FossilPortNamedInEnvironment(0)) {

@@ -9,6 +9,7 @@
 #include "door/output/pipe_writer.h"
 #include "door/output/text_utils.h"
 #include "door/setup/door_state.h"
+#include "door/setup/switches.h"
 #include "platform/pc/command_line.h"
 #include "platform/pc/console.h"
 #include "platform/pc/exit_chain.h"
@@ -36,7 +37,7 @@ constexpr int kNoKeyboardExitCode = 1;
 // A first parameter that is a number above 0 names the node ("quorbel 2").
 void TakeNodeFromFirstParameter() {
     int32_t number = WholeNumber(ParamStr(1));
-    if (static_cast<int16_t>(number) > 0) DoorState.NodeNumber = static_cast<uint8_t>(number);
+    if (number > 0) DoorState.NodeNumber = NodeNumberOrStop(number);
 }
 
 void ShowNamePrompt() {

@@ -2,7 +2,9 @@
 #include "door/setup/switches.h"
 
 #include <cstdint>
+#include <string>
 
+#include "door/call/exit_handler.h"
 #include "door/output/text_utils.h"
 #include "door/setup/door_state.h"
 #include "platform/pc/command_line.h"
@@ -29,7 +31,7 @@ void ApplySwitch(char letter, const Text& value) {
             DoorState.DropFileKind = kDropFileLocal;
             break;
         case 'N':
-            DoorState.NodeNumber = static_cast<uint8_t>(WholeNumber(value));
+            DoorState.NodeNumber = NodeNumberOrStop(WholeNumber(value));
             break;
         default:
             // /H (the OS/2 handle), /? and every other letter are not the door's.
@@ -46,6 +48,15 @@ void DoorParseSwitches() {
         if (parameter.size() < 2 || parameter[0] != '/') continue;
         ApplySwitch(parameter[1], Text(parameter.view().substr(2)));
     }
+}
+
+uint8_t NodeNumberOrStop(int32_t number) {
+    constexpr int32_t kHighestNode = 255;
+    if (number < 0 || number > kHighestNode) {
+        DoorFatal(Text("Node ") + Text(std::to_string(number)) +
+                  " is not a node this door can serve (1 to 255)");
+    }
+    return static_cast<uint8_t>(number);
 }
 
 bool NodeSwitchGiven() {

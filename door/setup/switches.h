@@ -5,6 +5,12 @@
 
 void DoorParseSwitches();
 
+// A node number as a switch, a drop file or the local log-in names it, for the door's
+// 8-bit node field: 0 to 255 (0 becomes 1 once the drop file is read). A number beyond
+// that would silently be another node (its socket, its DORINFO file, its status line):
+// the door stops instead, with a message and exit code 1.
+uint8_t NodeNumberOrStop(int32_t number);
+
 // The command line holds a /N switch (a drop file that names the node gives way to it).
 bool NodeSwitchGiven();
 // The node the last /N switch gives, before the switches are applied; 0 without one.

@@ -3,6 +3,7 @@
 #include "platform/line/fossil_driver.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,6 +137,33 @@ std::string DescriptorProblem(int fd, const std::string& label) {
     return {};
 }
 
+// A descriptor the BBS hands over is a connection to the caller: open both ways (not one
+// end of a pipe to the BBS's log), not a listening or unconnected socket, and inherited:
+// every descriptor the door opens itself is close-on-exec, so one that is was not handed
+// over (a handle naming a number where the BBS passed nothing). Empty when it is one.
+std::string HandedOverProblem(int fd, const std::string& label) {
+    const int fd_flags = fcntl(fd, F_GETFD);
+    if (fd_flags >= 0 && (fd_flags & FD_CLOEXEC) != 0) {
+        return label + " is the door's own, not a line handed over";
+    }
+    if ((fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR) {
+        return label + " is not open for reading and writing";
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return {};
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0) {
+        return label + " is a listening socket, not a connection";
+    }
+    sockaddr_storage peer{};
+    socklen_t peer_size = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) {
+        return label + " is a socket that is not connected";
+    }
+    return {};
+}
+
 // A line handed over on the very terminal the sysop's screen was opened on (a drop file
 // naming standard input, a device path that is the sysop's terminal) belongs to the
 // caller: the sysop's screen goes back to memory, so that it is never drawn on the
@@ -171,9 +199,17 @@ std::string LineProblem(int port, const ConfiguredLine& line) {
             }
             return problem;
         }
-        case LineTarget::Kind::Descriptor:
-            return DescriptorProblem(
-                target.fd, "descriptor " + std::to_string(target.fd) + " from " + line.origin);
+        case LineTarget::Kind::Descriptor: {
+            if (target.fd < 0) return line.origin + " names no descriptor";
+            const std::string label =
+                "descriptor " + std::to_string(target.fd) + " from " + line.origin;
+            std::string problem = DescriptorProblem(target.fd, label);
+            // A line named by a drop file is held to what a BBS hands over.
+            if (problem.empty() && line.origin != EnvironmentName(port)) {
+                problem = HandedOverProblem(target.fd, label);
+            }
+            return problem;
+        }
         case LineTarget::Kind::Device: {
             struct stat st {};
             if (stat(target.path.c_str(), &st) != 0) {
@@ -209,6 +245,13 @@ std::string OpenProblem(const ConfiguredLine& line, int error) {
 }
 
 std::array<std::string, kFossilPortCount> init_problems;
+// The line function 04h last refused on each port, while it is still the one configured.
+std::array<std::optional<LineTarget>, kFossilPortCount> refused_lines;
+
+bool SameTarget(const LineTarget& a, const LineTarget& b) {
+    return a.kind == b.kind && a.fd == b.fd && a.path == b.path && a.host == b.host &&
+           a.port == b.port;
+}
 
 class LinuxFossil : public FossilDriver {
   public:
@@ -265,6 +308,7 @@ class LinuxFossil : public FossilDriver {
         if (!line.IsOpen()) {
             ConfiguredLine configured = LineOfPort(port);
             init_problems[port] = LineProblem(port, configured);
+            refused_lines[port] = configured.target;
             if (!init_problems[port].empty()) return;
             LeaveTheCallersTerminal(*configured.target);
             errno = 0;
@@ -272,6 +316,7 @@ class LinuxFossil : public FossilDriver {
                 init_problems[port] = OpenProblem(configured, errno);
                 return;
             }
+            refused_lines[port].reset();
             for (const FileId& id : IdsOfTarget(*configured.target)) used_files.push_back(id);
         }
         regs.ax = fossil_fn::kSignature;
@@ -354,6 +399,7 @@ void SetFossilPortLine(int port, const LineTarget& target, std::string_view orig
 void ClearFossilPortLines() {
     for (NamedLine& line : named_lines) line = NamedLine{};
     for (std::string& problem : init_problems) problem.clear();
+    for (std::optional<LineTarget>& refused : refused_lines) refused.reset();
     used_files.clear();
 }
 
@@ -388,6 +434,9 @@ bool FossilLineUsesDescriptor(int fd) {
     for (int port = 0; port < kFossilPortCount; ++port) {
         ConfiguredLine line = LineOfPort(port);
         if (!line.target) continue;
+        // A line that was refused is no caller's line: standard error named as a handle
+        // that was refused still tells the sysop why.
+        if (refused_lines[port] && SameTarget(*refused_lines[port], *line.target)) continue;
         for (const FileId& each : IdsOfTarget(*line.target)) {
             if (each == *id) return true;
         }

@@ -89,5 +89,6 @@ bool FossilPortNamedInEnvironment(int port);
 std::string FossilInitProblem(int port);
 
 // True when fd is the same open file as a caller's line: one a port uses or used, or one
-// that FOSSIL_COMn or SetFossilPortLine names. Nothing meant for the sysop goes there.
+// that FOSSIL_COMn or SetFossilPortLine names and that was not refused at function 04h.
+// Nothing meant for the sysop goes there.
 bool FossilLineUsesDescriptor(int fd);

@@ -237,7 +237,9 @@ void LinePort::FlushPending() {
 }
 
 void LinePort::CheckHangupSignal() {
-    if (carrier_ && stream_.HangsUpOnSighup() && HangupSignalled()) Lost();
+    if (carrier_ && (HangupSentByProcess() || (stream_.HangsUpOnSighup() && HangupSignalled()))) {
+        Lost();
+    }
 }
 
 // The caller is gone: nothing queued will reach anybody.

@@ -64,6 +64,11 @@ void ReportIfScreenUnseen(std::string_view text) {
     if (SysopScreenUnseen()) ReportOnStandardError(text);
 }
 
+void WriteStandardErrorLine(std::string_view text) {
+    if (FossilLineUsesDescriptor(STDERR_FILENO)) return;
+    WriteAll(STDERR_FILENO, std::string(kReportPrefix) + PlainText(text) + "\n");
+}
+
 void WriteStandardErrorReports() {
     if (!reports.empty() && !FossilLineUsesDescriptor(STDERR_FILENO)) {
         for (const std::string& line : reports) WriteAll(STDERR_FILENO, line + "\n");

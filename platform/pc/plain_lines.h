@@ -21,6 +21,10 @@ void ReportOnStandardError(std::string_view text);
 // The same, only while the sysop's screen is unseen: a copy of what that screen shows.
 void ReportIfScreenUnseen(std::string_view text);
 
+// The same line written at once (a warning while the program goes on), unless standard
+// error is the caller's line.
+void WriteStandardErrorLine(std::string_view text);
+
 // Writes the kept lines to standard error (the program's frame, at its very end).
 void WriteStandardErrorReports();
 

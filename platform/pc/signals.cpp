@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +20,7 @@
 
 namespace {
 volatile std::sig_atomic_t hangup = 0;
+volatile std::sig_atomic_t hangup_sent = 0;
 volatile std::sig_atomic_t window_changed = 0;
 volatile std::sig_atomic_t stop_requested = 0;
 volatile std::sig_atomic_t continued = 0;
@@ -46,6 +48,7 @@ RestoreSlot restore_slots[kRestoreSlots];
 
 struct RemoveSlot {
     volatile std::sig_atomic_t used = 0;
+    int dir_fd = AT_FDCWD;
     char path[kRemovePathMax + 1] = {};
     dev_t device = 0;
     ino_t inode = 0;
@@ -66,14 +69,19 @@ void OnBreak(int) {
     PokeWakePipe();
 }
 
-void OnHangup(int) {
+// A hang-up sent by a process (the BBS, kill -HUP) is meant for the call whatever the
+// line; one the kernel sends when a terminal hangs up speaks only for that terminal.
+void OnHangup(int, siginfo_t* info, void*) {
     hangup = 1;
+    if (info == nullptr || info->si_code <= 0) hangup_sent = 1;
     PokeWakePipe();
 }
 
-// No wake: the new size is drawn at the next drawing.
+// Wakes a wait too, so that a program with nothing else to draw (a monitor) draws the
+// picture again at the new size; the door draws it at its next drawing.
 void OnWindowChange(int) {
     window_changed = 1;
+    PokeWakePipe();
 }
 
 void OnStop(int) {
@@ -98,13 +106,13 @@ void RestoreTerminalsNow() {
     }
 }
 
-// Async-signal-safe: lstat and unlink only.
+// Async-signal-safe: fstatat and unlinkat only.
 void RemoveFileNow() {
     if (remove_slot.used == 0) return;
     struct stat now {};
-    if (lstat(remove_slot.path, &now) == 0 && now.st_dev == remove_slot.device &&
-        now.st_ino == remove_slot.inode) {
-        unlink(remove_slot.path);
+    if (fstatat(remove_slot.dir_fd, remove_slot.path, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == remove_slot.device && now.st_ino == remove_slot.inode) {
+        unlinkat(remove_slot.dir_fd, remove_slot.path, 0);
     }
 }
 
@@ -144,10 +152,24 @@ bool OpenWakePipe() {
     return false;
 }
 
+// A stop is carried out only where someone can continue it: where the sysop's screen is
+// drawn and the program has a controlling terminal (a shell's job control is there). A
+// program started without one (in a session of its own, as BBSes start doors, or headless)
+// would wait for ever, and its caller with it; the system too ignores SIGTSTP there.
+bool StopCanBeContinued() {
+    if (!GetConsoleBackend().ShowsScreen()) return false;
+    const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (terminal < 0) return false;
+    const bool controlling = tcgetsid(terminal) == getsid(0);
+    close(terminal);
+    return controlling;
+}
+
 // Gives the sysop's terminal back, stops until SIGCONT, and asks for the terminal again.
-// SIGSTOP rather than SIGTSTP's own default, which the system drops in a process group
-// without a job-control shell above it: a stop that was asked for always stops.
+// SIGSTOP rather than SIGTSTP's own default, which the system drops for a session leader
+// on its terminal (how a door on the sysop's terminal is often started).
 void CarryOutStop() {
+    if (!StopCanBeContinued()) return;
     GetConsoleBackend().Suspend();
     raise(SIGSTOP);
     continued = 1;
@@ -163,7 +185,11 @@ void InstallSignalHandlers() {
     OpenWakePipe();
     SetDisposition(SIGINT, OnBreak);
     SetDisposition(SIGTERM, OnBreak);
-    SetDisposition(SIGHUP, OnHangup);
+    struct sigaction on_hangup {};
+    on_hangup.sa_sigaction = OnHangup;
+    sigemptyset(&on_hangup.sa_mask);
+    on_hangup.sa_flags = SA_RESTART | SA_SIGINFO;
+    sigaction(SIGHUP, &on_hangup, nullptr);
     SetDisposition(SIGWINCH, OnWindowChange);
     SetDisposition(SIGPIPE, SIG_IGN);
     HandleIfDefault(SIGTSTP, OnStop);
@@ -176,6 +202,10 @@ void InstallSignalHandlers() {
 
 bool HangupSignalled() {
     return hangup != 0;
+}
+
+bool HangupSentByProcess() {
+    return hangup_sent != 0;
 }
 
 bool TakeWindowChanged() {
@@ -235,11 +265,16 @@ void ForgetRestoreOnSignal(int fd) {
 }
 
 void KeepRemoveOnSignal(std::string_view path, dev_t device, ino_t inode) {
+    KeepRemoveOnSignalAt(AT_FDCWD, path, device, inode);
+}
+
+void KeepRemoveOnSignalAt(int dir_fd, std::string_view path, dev_t device, ino_t inode) {
     remove_slot.used = 0;
     if (path.empty() || path.size() > kRemovePathMax || path.find('\0') != std::string_view::npos) {
         return;
     }
     std::atomic_signal_fence(std::memory_order_seq_cst);
+    remove_slot.dir_fd = dir_fd;
     std::memcpy(remove_slot.path, path.data(), path.size());
     remove_slot.path[path.size()] = '\0';
     remove_slot.device = device;

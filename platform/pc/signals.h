@@ -1,11 +1,14 @@
 // Signals as the emulated PC sees them:
 // - SIGINT and SIGTERM are the break key;
 // - SIGPIPE is ignored, and SIGHUP is only noted (a line or terminal that goes away is
-//   noticed on its own descriptor; the Linux FOSSIL driver reads the note for a line on
-//   the controlling terminal or standard input); SIGWINCH (the sysop's terminal changed
-//   size) is only noted;
-// - SIGTSTP gives the sysop's terminal back and stops the program; SIGCONT, after any
-//   stop, takes the terminal again and draws the whole picture anew;
+//   noticed on its own descriptor; the Linux FOSSIL driver takes a SIGHUP that a process
+//   sent (the BBS) as the caller's hang-up whatever the line, and one from a terminal that
+//   hung up only for a line on that terminal or standard input); SIGWINCH (the sysop's terminal
+//   changed size) is noted and wakes waits;
+// - SIGTSTP gives the sysop's terminal back and stops the program, where the sysop's
+//   terminal is its controlling terminal (elsewhere nobody could continue it, and it is
+//   ignored); SIGCONT, after any stop, takes the terminal again and draws the whole
+//   picture anew;
 // - every other signal whose default action ends the program first puts back what was
 //   kept with KeepRestoreOnSignal (the terminals' modes, flags and colours) and removes the
 //   file named with KeepRemoveOnSignal, then ends the program as that signal would.
@@ -20,6 +23,8 @@
 
 void InstallSignalHandlers();
 bool HangupSignalled();
+// A SIGHUP came from a process (kill), not from the kernel for a terminal that hung up.
+bool HangupSentByProcess();
 // True once after each SIGWINCH: the terminal's size is to be read again.
 bool TakeWindowChanged();
 // Read end of a self-pipe that turns readable when a signal arrives (wakes waits), or -1.
@@ -50,4 +55,6 @@ void ForgetRestoreOnSignal(int fd);
 // at a time; a path longer than kRemovePathMax bytes is not kept.
 constexpr std::size_t kRemovePathMax = 255;
 void KeepRemoveOnSignal(std::string_view path, dev_t device, ino_t inode);
+// The same for a name in the directory open as dir_fd (kept open by the caller meanwhile).
+void KeepRemoveOnSignalAt(int dir_fd, std::string_view name, dev_t device, ino_t inode);
 void ForgetRemoveOnSignal();

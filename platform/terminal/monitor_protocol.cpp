@@ -144,4 +144,8 @@ bool ApplyToScreen(Type type, const uint8_t* payload, std::size_t size, ScreenSt
     return false;
 }
 
+bool PeerTrusted(uid_t peer, uid_t self) {
+    return peer == self || peer == 0;
+}
+
 }  // namespace monitor

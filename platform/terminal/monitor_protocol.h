@@ -7,6 +7,8 @@
 // is a broken peer.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -77,5 +79,10 @@ void AppendKey(std::string& out, KeyStroke key);
 // Carries a Row or Cursor message into a monitor's copy of the screen. False for a row
 // or position outside the screen or a text window that is not one.
 bool ApplyToScreen(Type type, const uint8_t* payload, std::size_t size, ScreenState& screen);
+
+// Whom either side trusts at the other end of the socket (as SO_PEERCRED names it): its
+// own user and root. The door serves no other monitor; a monitor shows nothing of, and
+// types nothing into, another user's socket, which may be a fake door.
+bool PeerTrusted(uid_t peer, uid_t self);
 
 }  // namespace monitor

@@ -3,6 +3,7 @@
 // and every key wait reaches it.
 #include "platform/terminal/monitor_server.h"
 
+#include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -19,6 +19,7 @@
 
 #include "platform/pc/clock.h"
 #include "platform/pc/exit_chain.h"
+#include "platform/pc/plain_lines.h"
 #include "platform/pc/signals.h"
 #include "platform/terminal/console_backend.h"
 #include "platform/terminal/monitor_protocol.h"
@@ -43,6 +44,29 @@ constexpr uint64_t kAcceptEveryMs = 250;
 constexpr uint64_t kFrameEveryMs = 200;
 constexpr mode_t kOwnerOnlyUmask = 0177;
 constexpr mode_t kOwnerOnly = 0600;
+
+// Runs step (which gives a descriptor, or -1 after setting why) with dir_fd as the working
+// directory, so that the names it binds and connects to are looked up there alone; the
+// working directory is the one before again afterwards.
+template <typename Step>
+int InDirectory(int dir_fd, std::string& why, Step step) {
+    const int here = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (here < 0 || fchdir(dir_fd) != 0) {
+        why = std::strerror(errno);
+        if (here >= 0) close(here);
+        return -1;
+    }
+    const int fd = step();
+    if (fchdir(here) != 0) {
+        // The door's own directory has gone from under it: nothing relative works now.
+        why = std::string("cannot go back to the working directory: ") + std::strerror(errno);
+        if (fd >= 0) close(fd);
+        close(here);
+        return -1;
+    }
+    close(here);
+    return fd;
+}
 
 class KeyQueue final : public monitor::Sink {
   public:
@@ -119,7 +143,8 @@ class MonitorServer final : public ConsoleBackend {
     }
 
   private:
-    bool ClearStale(const std::string& path, const sockaddr_un& address, std::string& why);
+    bool ClearStale(int dir_fd, const std::string& name, bool shared, std::string& why);
+    static int BindSocket(const std::string& name, std::string& why);
     bool AcceptDue();
     void Accept();
     void Admit(int fd);
@@ -132,7 +157,8 @@ class MonitorServer final : public ConsoleBackend {
 
     ConsoleBackend* inner_ = &MemoryConsoleBackend();
     int listen_fd_ = -1, epoll_fd_ = -1;
-    std::string path_;
+    int dir_fd_ = -1;                      // the socket's directory, where it is removed at the end
+    std::string name_;                     // the socket's name in it
     std::pair<dev_t, ino_t> socket_id_{};  // the socket file made, to remove no other
     std::vector<std::unique_ptr<Peer>> peers_;
     ScreenState sent_{};  // the picture the monitors in step have
@@ -152,62 +178,97 @@ MonitorServer& TheServer() {
 }
 
 bool MonitorServer::Listen(const std::string& path, std::string& why) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path) {
+    if (path.empty() || path.size() >= sizeof(sockaddr_un::sun_path)) {
         why = "the path is empty or too long for a socket";
         return false;
     }
-    std::memcpy(address.sun_path, path.data(), path.size());
-    if (!ClearStale(path, address, why)) return false;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        why = std::strerror(errno);
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") {
+        why = "the path names no socket";
         return false;
     }
-    // Made for the owner only from the start; chmod as well, for a file system that
-    // ignores the mask.
-    const mode_t old_mask = umask(kOwnerOnlyUmask);
-    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    umask(old_mask);
-    if (!bound || chmod(path.c_str(), kOwnerOnly) != 0 || listen(fd, kMaxMonitors) != 0) {
+    // Everything from here on is done in the directory that was checked, through its
+    // descriptor: a path that others change meanwhile leads the door nowhere else.
+    const int dir_fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat dir_status {};
+    if (dir_fd < 0 || fstat(dir_fd, &dir_status) != 0) {
         why = std::strerror(errno);
-        if (bound) unlink(path.c_str());
-        close(fd);
+        if (dir_fd >= 0) close(dir_fd);
+        return false;
+    }
+    if (!MonitorDirectorySafe(dir_status.st_uid, dir_status.st_mode, geteuid(), why)) {
+        why = dir + ": " + why;
+        close(dir_fd);
+        return false;
+    }
+    const bool shared = (dir_status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    const int fd = InDirectory(dir_fd, why, [&] {
+        return ClearStale(dir_fd, name, shared, why) ? BindSocket(name, why) : -1;
+    });
+    if (fd < 0) {
+        close(dir_fd);
         return false;
     }
     epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = fd;
-    if (epoll_fd_ < 0 || epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &event) != 0) {
+    struct stat made {};
+    if (epoll_fd_ < 0 || epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &event) != 0 ||
+        fstatat(dir_fd, name.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0) {
         why = std::strerror(errno);
         if (epoll_fd_ >= 0) close(epoll_fd_);
         epoll_fd_ = -1;
-        unlink(path.c_str());
+        unlinkat(dir_fd, name.c_str(), 0);
         close(fd);
+        close(dir_fd);
         return false;
     }
     listen_fd_ = fd;
-    path_ = path;
+    dir_fd_ = dir_fd;
+    name_ = name;
     accept_due_ = true;
-    struct stat made {};
-    socket_id_ = lstat(path.c_str(), &made) == 0 ? std::pair(made.st_dev, made.st_ino)
-                                                 : std::pair(dev_t{}, ino_t{});
+    socket_id_ = std::pair(made.st_dev, made.st_ino);
     // A signal that ends the door without its exit procedures removes the socket too.
-    if (socket_id_ != std::pair(dev_t{}, ino_t{})) {
-        KeepRemoveOnSignal(path, socket_id_.first, socket_id_.second);
-    }
+    KeepRemoveOnSignalAt(dir_fd_, name_, socket_id_.first, socket_id_.second);
     SetWakeFd(WakeSource::Monitor, epoll_fd_);
     return true;
 }
 
+// The listening socket, made for the owner only: the mode is set on the socket before it
+// has a name, and the mask keeps any other bits off; nothing is changed by path later.
+int MonitorServer::BindSocket(const std::string& name, std::string& why) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.data(), name.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    const mode_t old_mask = umask(kOwnerOnlyUmask);
+    const bool bound = fchmod(fd, kOwnerOnly) == 0 &&
+                       bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    umask(old_mask);
+    if (!bound || listen(fd, kMaxMonitors) != 0) {
+        why = std::strerror(errno);
+        if (bound) unlink(name.c_str());
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // A socket file left by a door that did not end cleanly is replaced; one with a door
-// listening, or anything that is not a socket, is left alone.
-bool MonitorServer::ClearStale(const std::string& path, const sockaddr_un& address,
-                               std::string& why) {
+// listening, anything that is not a socket, or, in a directory others may write into,
+// another user's socket, is left alone. Runs inside the socket's directory.
+bool MonitorServer::ClearStale(int dir_fd, const std::string& name, bool shared, std::string& why) {
     struct stat status {};
-    if (lstat(path.c_str(), &status) != 0) {
+    if (fstatat(dir_fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return true;
         why = std::strerror(errno);
         return false;
@@ -216,6 +277,13 @@ bool MonitorServer::ClearStale(const std::string& path, const sockaddr_un& addre
         why = "something that is not a socket is there";
         return false;
     }
+    if (shared && status.st_uid != geteuid()) {
+        why = "a socket of another user is there";
+        return false;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.data(), name.size());
     const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int connected =
         probe < 0 ? -1
@@ -230,7 +298,7 @@ bool MonitorServer::ClearStale(const std::string& path, const sockaddr_un& addre
         why = std::strerror(error);
         return false;
     }
-    if (unlink(path.c_str()) != 0) {
+    if (unlinkat(dir_fd, name.c_str(), 0) != 0) {
         why = std::strerror(errno);
         return false;
     }
@@ -242,11 +310,14 @@ void MonitorServer::Close(bool door_ended) {
     ForgetRemoveOnSignal();
     // Only our own socket: one that replaced it (its path freed by hand) belongs to another.
     struct stat now {};
-    if (lstat(path_.c_str(), &now) == 0 && std::pair(now.st_dev, now.st_ino) == socket_id_) {
-        unlink(path_.c_str());
+    if (fstatat(dir_fd_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        std::pair(now.st_dev, now.st_ino) == socket_id_) {
+        unlinkat(dir_fd_, name_.c_str(), 0);
     }
     close(listen_fd_);
     listen_fd_ = -1;
+    close(dir_fd_);
+    dir_fd_ = -1;
     // The last picture goes out even when its frame was held back.
     std::string changes;
     const bool changed = door_ended && holding_ && Changes(held_, changes);
@@ -349,7 +420,7 @@ void MonitorServer::Admit(int fd) {
     ucred peer_id{};
     socklen_t size = sizeof peer_id;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer_id, &size) != 0 ||
-        (peer_id.uid != geteuid() && peer_id.uid != 0)) {
+        !monitor::PeerTrusted(peer_id.uid, geteuid())) {
         close(fd);
         return;
     }
@@ -436,6 +507,18 @@ void MonitorServer::DropDead() {
 
 }  // namespace
 
+bool MonitorDirectorySafe(uid_t owner, mode_t mode, uid_t self, std::string& why) {
+    if (owner != self && owner != 0) {
+        why = "the directory belongs to another user";
+        return false;
+    }
+    if ((mode & (S_IWGRP | S_IWOTH)) != 0 && (mode & S_ISVTX) == 0) {
+        why = "others may write into the directory and it is not sticky";
+        return false;
+    }
+    return true;
+}
+
 std::string MonitorSocketPath(const std::string& path_template, int node) {
     std::string path;
     for (std::size_t i = 0; i < path_template.size(); ++i) {
@@ -457,7 +540,8 @@ void MonitorStart(int node) {
     const std::string path = MonitorSocketPath(value, node);
     std::string why;
     if (!server.Listen(path, why)) {
-        std::fprintf(stderr, "quorbel: no monitor socket at %s: %s\n", path.c_str(), why.c_str());
+        // For the sysop alone: never on the caller's line, whatever standard error is.
+        WriteStandardErrorLine("no monitor socket at " + path + ": " + why);
         return;
     }
     server.Attach(GetConsoleBackend());

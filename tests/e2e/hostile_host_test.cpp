@@ -69,6 +69,18 @@ class HostileCall : public ::testing::Test {
             << door_->ScreenText();
     }
 
+    // The same with no terminal at all, as BBSes start doors; waits for the caller's menu.
+    void StartHeadless() {
+        caller_ = std::make_unique<LineCaller>();
+        LaunchOptions options;
+        options.console = e2e::ConsoleMode::Headless;
+        options.working_dir = dir_.Path();
+        caller_->HandTo(options);
+        options.env.push_back({"FOSSIL_COM1", caller_->Target()});
+        door_ = std::make_unique<DoorProcess>(options);
+        ASSERT_TRUE(caller_->WaitFor(kCallerMenu, kTimeoutMs)) << door_->Errors();
+    }
+
     // The caller opens the inbound listing and leaves it again, n times, reading all.
     void BrowseListing(int n) {
         for (int i = 0; i < n; ++i) {
@@ -166,6 +178,28 @@ TEST_F(HostileCall, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
     caller_->Type("q");
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
     ExpectTerminalGivenBack();
+}
+
+// A door that a BBS started in a session of its own, with no terminal: nobody could
+// continue a stop, so SIGTSTP leaves the call going.
+TEST_F(HostileCall, SigtstpDoesNotStopAHeadlessDoor) {
+    StartHeadless();
+    door_->Kill(SIGTSTP);
+    caller_->Type("i");
+    EXPECT_TRUE(caller_->WaitFor(kCallerPage, kTimeoutMs)) << caller_->Received();
+    EXPECT_FALSE(door_->Stopped());
+    caller_->Type("q");
+    ASSERT_TRUE(caller_->WaitFor(kCallerMenu, kTimeoutMs, 2));
+    caller_->Type("q");
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
+}
+
+// SIGHUP is the caller's hang-up whatever the line (here a socket the BBS handed over):
+// the call ends as a lost carrier ends it.
+TEST_F(HostileCall, SighupEndsACallOnASocket) {
+    StartHeadless();
+    door_->Kill(SIGHUP);
+    EXPECT_EQ(door_->WaitForExit(kPromptlyMs), 0);
 }
 
 // The host's clock is stepped during the call (libfaketime, wall clock only, as a time

@@ -4,10 +4,14 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,6 +188,82 @@ TEST_F(Monitor, AnotherUserIsRefused) {
     EXPECT_NE(FirstLines(*refused).find("does not serve this user"), std::string::npos)
         << refused->ScreenText();
     ExpectDoorRunning();
+}
+
+// Of 50 looks at the process 10 ms apart, how many found it running or ready to run: a
+// monitor that waits for the door is found asleep nearly every time, one that spins never.
+int TimesFoundRunning(pid_t pid) {
+    int running = 0;
+    for (int i = 0; i < 50; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t state = text.rfind(')');
+        if (state != std::string::npos && state + 2 < text.size() && text[state + 2] == 'R') {
+            ++running;
+        }
+        usleep(10000);
+    }
+    return running;
+}
+
+// A stop gives the monitor's terminal back, the continue takes it again and draws the door
+// anew, after which the monitor waits again instead of spinning; a hang-up ends it with
+// the terminal given back, and the door goes on.
+TEST_F(Monitor, StopContinueAndHangUpAreTheMonitorsOwn) {
+    StartDoor();
+    auto sysop = Attach();
+    ASSERT_TRUE(sysop->WaitForText(25, kStatus, kTimeoutMs)) << sysop->ScreenText();
+    sysop->Kill(SIGTSTP);
+    for (int i = 0; i < 500 && !sysop->Stopped(); ++i) sysop->Pump(20);
+    ASSERT_TRUE(sysop->Stopped());
+    EXPECT_TRUE(e2e::SameTermios(sysop->TermiosBefore(), sysop->TermiosNow()));
+    sysop->TerminalReceives("\x1B[2J$ fg\r\n");
+    sysop->Kill(SIGCONT);
+    ASSERT_TRUE(sysop->WaitForText(25, kStatus, kTimeoutMs)) << sysop->ScreenText();
+    EXPECT_LT(TimesFoundRunning(sysop->Pid()), 25);
+
+    sysop->Kill(SIGHUP);
+    EXPECT_EQ(sysop->WaitForExit(kTimeoutMs), 1);
+    EXPECT_TRUE(e2e::SameTermios(sysop->TermiosBefore(), sysop->TermiosNow()));
+    ExpectDoorRunning();
+}
+
+// A socket held by another user (who listened first at the path) may be a fake door: the
+// monitor says so and ends before it shows anything or sends a key.
+TEST_F(Monitor, ASocketOfAnotherUserIsNotAttachedTo) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+    const int fake = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_.c_str());
+    ASSERT_EQ(bind(fake, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    const pid_t faker = fork();
+    ASSERT_GE(faker, 0);
+    if (faker == 0) {
+        // The peer's credentials are those of whoever listens.
+        if (setgid(65534) != 0 || setuid(65534) != 0 || listen(fake, 1) != 0) _exit(1);
+        const int monitor = accept(fake, nullptr, nullptr);
+        const char screen[] = "V\x01\x00\x01enter your password";
+        [[maybe_unused]] ssize_t n = write(monitor, screen, sizeof screen);
+        char byte;
+        while (read(monitor, &byte, 1) == 1) n = write(keys[1], &byte, 1);
+        _exit(0);
+    }
+    close(keys[1]);
+    auto spoofed = Attach();
+    spoofed->SendKeys("secret\r");
+    EXPECT_EQ(spoofed->WaitForExit(kTimeoutMs), 1);
+    EXPECT_NE(FirstLines(*spoofed).find("not by this user or root"), std::string::npos)
+        << spoofed->ScreenText();
+    EXPECT_EQ(spoofed->ScreenText().find("password"), std::string::npos) << spoofed->ScreenText();
+    kill(faker, SIGKILL);
+    waitpid(faker, nullptr, 0);
+    char byte;
+    EXPECT_EQ(read(keys[0], &byte, 1), 0) << "no key reached the fake door";
+    close(keys[0]);
+    close(fake);
 }
 
 // A monitor that connects and never reads: the caller pages through 500 pages of the

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -169,6 +170,33 @@ TEST(StandardStreams, ADoor32HandleThatIsNotOpen) {
               "quorbel: You need a FOSSIL DRIVER to run this DOOR!\n");
 }
 
+// A handle that is not a connection the BBS passed on is refused with the reason: a
+// number where nothing was passed (the door's own descriptors are there), standard output
+// when it is a pipe to the BBS's log, and a number beyond any descriptor, named as written.
+TEST(StandardStreams, ADoor32HandleTheBbsDidNotPassIsRefused) {
+    const struct {
+        const char* handle;
+        const char* reason;
+    } cases[] = {
+        {"3", "quorbel: descriptor 3 from door32.sys is the door's own, not a line handed over\n"},
+        {"1", "quorbel: descriptor 1 from door32.sys is not open for reading and writing\n"},
+        // Standard error itself: refused, it is no caller's line, and the reason is written.
+        {"2", "quorbel: descriptor 2 from door32.sys is not open for reading and writing\n"},
+        {"4294967296", "quorbel: door32.sys line 2 \"4294967296\" names no descriptor\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handle);
+        e2e::TempDir dir;
+        dir.Write("quorbel.cfg", Config("DOOR32.SYS"));
+        dir.Write("door32.sys", Door32("2", c.handle));
+        DoorProcess door(Headless(dir));
+        EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
+        EXPECT_EQ(door.Errors(),
+                  std::string(c.reason) + "quorbel: You need a FOSSIL DRIVER to run this DOOR!\n");
+        EXPECT_EQ(door.Output(), "");
+    }
+}
+
 // A regular file named as the caller's line (a sysop's slip) is refused and left as it was.
 TEST(StandardStreams, ARegularFileIsNoCallersLine) {
     e2e::TempDir dir;
@@ -196,6 +224,34 @@ TEST(StandardStreams, AnEmptyDoorSysSaysItGaveNoMinutes) {
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
     EXPECT_EQ(door.Errors(), "quorbel: DOOR.SYS gave the caller no minutes\n");
     EXPECT_EQ(ReadFileBytes(dir.Path() + "/DOOR.SYS"), "");
+}
+
+// A drop file that names a local session, with nobody at the sysop's keyboard: the door
+// stops at once and says why, as /L and LOCAL do.
+TEST(StandardStreams, ALocalSessionFromADropFileNeedsTheSysopsKeyboard) {
+    const struct {
+        const char* kind;
+        const char* file;
+        std::string content;
+    } cases[] = {
+        {"DOOR32.SYS", "door32.sys", Door32("0", "0")},
+        {"DOOR.SYS", "DOOR.SYS", DoorSys("COM0:")},
+        {"DORINFO.DEF", "DORINFO1.DEF",
+         DosLines({"BBS", "SAM", "SYSOP", "COM0", "19200 BAUD,N,8,1", "0", "JOHN", "PUBLIC", "Kiel",
+                   "1", "10", "45"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        e2e::TempDir dir;
+        dir.Write("quorbel.cfg", Config(c.kind));
+        dir.Write(c.file, c.content);
+        DoorProcess door(Headless(dir));
+        EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
+        EXPECT_NE(door.Errors().find("names a local session, which needs the sysop's keyboard"),
+                  std::string::npos)
+            << door.Errors();
+        EXPECT_EQ(std::count(door.Errors().begin(), door.Errors().end(), '\n'), 1) << door.Errors();
+    }
 }
 
 // Connection type 0: the sysop's own local call, no line needed.

@@ -2,6 +2,7 @@
 // printed back in the same form, and bad text refused without touching the file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/e2e/harness.h"
 
@@ -214,6 +217,80 @@ TEST(HistoryTool, BinkdRecordsBothWays) {
     const std::string errors = ReadFile(dir.Path() + "/errors.txt");
     EXPECT_NE(errors.find("bad.txt:1: the start must be"), std::string::npos) << errors;
     EXPECT_NE(errors.find("bad.txt:2: name holds a NUL byte"), std::string::npos) << errors;
+}
+
+// Any signal that ends the tool while the text is still coming leaves no temporary file.
+TEST(HistoryTool, NoSignalThatEndsAWriteLeavesItsTemporaryFile) {
+    for (const int signal_number : {SIGQUIT, SIGUSR1, SIGALRM, SIGTERM, SIGRTMIN}) {
+        SCOPED_TRACE(signal_number);
+        e2e::TempDir dir;
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        const std::string tool = ToolBinary();
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(input[0], STDIN_FILENO);
+            close(input[0]);
+            close(input[1]);
+            if (chdir(dir.Path().c_str()) != 0) _exit(127);
+            execl(tool.c_str(), tool.c_str(), "write", "out.his", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(input[0]);
+        for (int i = 0; i < 1000 && !TemporaryFileLeft(dir); ++i) usleep(10000);
+        ASSERT_TRUE(TemporaryFileLeft(dir)) << "the tool made its temporary file";
+        kill(pid, signal_number);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        close(input[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+        EXPECT_FALSE(TemporaryFileLeft(dir));
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/out.his"));
+    }
+}
+
+// An OUT that is there and is not a regular file (a FIFO, a device, a symbolic link) is
+// refused and left as it was; a regular file that is replaced keeps its owner, group and
+// mode, so that the mailer's user can still append to it.
+TEST(HistoryTool, WriteReplacesOnlyARegularFileAndKeepsItsOwnerAndMode) {
+    e2e::TempDir dir;
+    dir.Write("in.txt", kText);
+    dir.Write("target.his", "not to be touched");
+    ASSERT_EQ(mkfifo((dir.Path() + "/fifo.his").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("target.his", (dir.Path() + "/link.his").c_str()), 0);
+    std::vector<std::pair<std::string, mode_t>> refused = {{"fifo.his", S_IFIFO},
+                                                           {"link.his", S_IFLNK}};
+    if (mknod((dir.Path() + "/null.his").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        refused.push_back({"null.his", S_IFCHR});  // a device node, made where root may
+    }
+    for (const auto& [name, type] : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(RunTool(dir, "write " + name + " in.txt 2> err.txt"), 1);
+        EXPECT_NE(ReadFile(dir.Path() + "/err.txt").find("not a regular file"), std::string::npos);
+        struct stat after {};
+        ASSERT_EQ(lstat((dir.Path() + "/" + name).c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & S_IFMT, type);
+    }
+    EXPECT_EQ(ReadFile(dir.Path() + "/target.his"), "not to be touched");
+    EXPECT_FALSE(TemporaryFileLeft(dir));
+
+    const std::string out = dir.Path() + "/out.his";
+    dir.Write("out.his", "old");
+    ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+    const bool as_root = geteuid() == 0;
+    if (as_root) {
+        ASSERT_EQ(chown(out.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(RunTool(dir, "write out.his in.txt"), 0);
+    struct stat after {};
+    ASSERT_EQ(stat(out.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    if (as_root) {
+        EXPECT_EQ(after.st_uid, 65534u);
+        EXPECT_EQ(after.st_gid, 65534u);
+    }
+    EXPECT_EQ(ReadFile(out).size(), 3u * 102);
 }
 
 TEST(HistoryTool, UsageAndMissingFilesAreErrors) {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -105,6 +106,22 @@ TEST_F(SystemClockTest, TheBreakKeyEndsEveryWait) {
         raise(sig);
         EXPECT_LT(Timed(kLongWaitMs, true), kLongWaitMs) << sig;
         ResetConsole();
+    }
+}
+
+// A new size of the sysop's terminal wakes a wait, so that a program with nothing else to
+// draw (the monitor) draws the picture at once at that size, however soon it follows the
+// last one.
+TEST_F(SystemClockTest, AResizeWakesAWait) {
+    InstallSignalHandlers();
+    DrainSignalWake();
+    TakeWindowChanged();
+    for (int i = 0; i < 2; ++i) {
+        raise(SIGWINCH);
+        pollfd wake{SignalWakeFd(), POLLIN, 0};
+        EXPECT_EQ(poll(&wake, 1, 0), 1) << i;
+        DrainSignalWake();
+        EXPECT_TRUE(TakeWindowChanged()) << i;
     }
 }
 

@@ -123,3 +123,15 @@ TEST(MonitorProtocol, RefusesWhatASideDoesNotSend) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MonitorPeer, OnlyTheSameUserOrRootIsTrusted) {
+    EXPECT_TRUE(monitor::PeerTrusted(1000, 1000));
+    EXPECT_TRUE(monitor::PeerTrusted(0, 1000));
+    EXPECT_TRUE(monitor::PeerTrusted(0, 0));
+    EXPECT_FALSE(monitor::PeerTrusted(1001, 1000));
+    EXPECT_FALSE(monitor::PeerTrusted(65534, 0));
+}
+
+}  // namespace

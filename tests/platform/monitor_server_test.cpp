@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/line/fossil_driver.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
 #include "platform/pc/exit_chain.h"
@@ -391,6 +392,73 @@ TEST_F(MonitorServerTest, AFileOrAPathThatCannotBeMadeCostsOneLine) {
     error = Start();
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
     EXPECT_EQ(&GetConsoleBackend(), &local_);
+}
+
+}  // namespace
+
+namespace {
+
+// With standard error on the caller's line (a BBS that runs the door with 2>&1), a set-up
+// error of the monitor is for the sysop alone and is not written there.
+TEST_F(MonitorServerTest, ASetUpErrorNeverGoesToTheCallersLine) {
+    setenv("DOOR_MONITOR", (dir_ + "/missing/node%N.sock").c_str(), 1);
+    LineTarget callers_line;
+    callers_line.kind = LineTarget::Kind::Descriptor;
+    callers_line.fd = STDERR_FILENO;
+    SetFossilPortLine(0, callers_line, "door32.sys");
+    const std::string error = Start();
+    ClearFossilPortLines();
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(&GetConsoleBackend(), &local_);
+}
+
+TEST(MonitorDirectorySafe, OnlyTheDoorsUserOrRootMayChangeTheDirectory) {
+    constexpr uid_t kDoor = 1000, kOther = 1001;
+    const struct {
+        uid_t owner;
+        mode_t mode;
+        bool safe;
+    } cases[] = {
+        {kDoor, 0700, true},  {0, 0755, true},       {0, 01777, true},
+        {kDoor, 01770, true}, {kOther, 0700, false}, {kOther, 01777, false},
+        {kDoor, 0777, false}, {kDoor, 0770, false},  {0, 0757, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.owner) + " " + std::to_string(c.mode));
+        std::string why;
+        EXPECT_EQ(MonitorDirectorySafe(c.owner, c.mode, kDoor, why), c.safe);
+        EXPECT_EQ(why.empty(), c.safe) << why;
+    }
+}
+
+// A directory that others may write into is refused unless it is sticky; in a sticky one
+// the socket is the owner's alone from the start, and another user's socket stays.
+TEST_F(MonitorServerTest, ADirectoryOthersMayChangeIsRefusedUnlessSticky) {
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    std::string error = Start();
+    EXPECT_NE(error.find("not sticky"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(path_));
+    EXPECT_EQ(&GetConsoleBackend(), &local_);
+
+    ASSERT_EQ(chmod(dir_.c_str(), 01777), 0);
+    ASSERT_EQ(Start(), "");
+    struct stat made {};
+    ASSERT_EQ(lstat(path_.c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0600u);
+    MonitorStop();
+    EXPECT_FALSE(std::filesystem::exists(path_));
+
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to leave another user's socket there";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path_.c_str());
+    const int other = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(other);  // stale, but not the door's user's
+    ASSERT_EQ(lchown(path_.c_str(), 65534, 65534), 0);
+    error = Start();
+    EXPECT_NE(error.find("another user"), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::exists(path_));
 }
 
 }  // namespace

@@ -381,7 +381,7 @@ TEST_F(FossilDriverTest, PeerThatStopsReadingEndsAsLostCarrier) {
     SocketPair line;
     ASSERT_TRUE(Open(line.Target()));
     auto start = Steady::now();
-    SendAll(Pattern(64 * kMegabyte), true);  // far more than the socket holds
+    SendAll(Pattern(4 * kMegabyte), true);  // far more than the socket holds
     EXPECT_FALSE(FossilCarrier());
     FossilFlushOutput();
     EXPECT_LT(Steady::now() - start, kPatience);
@@ -403,15 +403,15 @@ TEST_F(FossilDriverTest, FlushGivesUpOnALineThatTakesNothing) {
 }
 
 // After a break nothing waits for a line that takes nothing: the output the line has no
-// room for goes nowhere and the flush of the exit procedures returns at once.
+// room for goes nowhere and the flush of the exit procedures returns without a wait (with
+// the stall time at its 60 s, any wait for room would hold the test up for a minute).
 TEST_F(FossilDriverTest, AfterABreakAFullLineHoldsNothingUp) {
     SocketPair line;
     ASSERT_TRUE(Open(line.Target()));
     ConsoleRequestBreak();
-    auto start = Steady::now();
-    SendAll(Pattern(64 * kMegabyte), true);  // far more than the socket holds; never read
+    SendAll(Pattern(4 * kMegabyte), true);  // far more than the socket holds; never read
     FossilFlushOutput();
-    EXPECT_LT(Steady::now() - start, kPatience);
+    EXPECT_EQ(GetFossilLineStats(0).polls, 0u) << "waited for room on the line";
     EXPECT_TRUE(FossilCarrier()) << "not hung up: the program ends on its break";
     ResetConsole();
 }
@@ -786,6 +786,48 @@ TEST_F(FossilDriverTest, APortLineNamedFromOutside) {
     EXPECT_FALSE(FossilInit());
     EXPECT_EQ(FossilInitFailure(), "descriptor 9999 from door32.sys is not open");
     EXPECT_TRUE(Open("fd:" + std::to_string(near.fd)));  // the environment wins
+    ClearFossilPortLines();
+}
+
+// A handle from a drop file that is not a connection the BBS handed over is refused with
+// the reason: one end of a pipe (to the BBS's log, say), a listening or an unconnected
+// socket, or a descriptor of the door's own (close-on-exec). A refused line is no line:
+// standard error there still reaches the sysop.
+TEST_F(FossilDriverTest, AHandleThatIsNotTheBbsConnectionIsRefused) {
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    OwnedFd read_end(pipe_ends[0]), write_end(pipe_ends[1]);
+    OwnedFd listening(socket(AF_UNIX, SOCK_STREAM, 0)),
+        unconnected(socket(AF_UNIX, SOCK_STREAM, 0));
+    const sa_family_t unix_family = AF_UNIX;  // a name of the system's choosing
+    ASSERT_EQ(
+        bind(listening.fd, reinterpret_cast<const sockaddr*>(&unix_family), sizeof unix_family), 0);
+    ASSERT_EQ(listen(listening.fd, 1), 0);
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    OwnedFd own(sv[0]), own_peer(sv[1]);
+    const struct {
+        int fd;
+        const char* problem;
+    } cases[] = {
+        {read_end.fd, "is not open for reading and writing"},
+        {write_end.fd, "is not open for reading and writing"},
+        {listening.fd, "is a listening socket, not a connection"},
+        {unconnected.fd, "is a socket that is not connected"},
+        {own.fd, "is the door's own, not a line handed over"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        LineTarget target;
+        target.kind = LineTarget::Kind::Descriptor;
+        target.fd = c.fd;
+        SetFossilPortLine(0, target, "door32.sys");
+        EXPECT_FALSE(FossilInit());
+        EXPECT_EQ(FossilInitFailure(),
+                  "descriptor " + std::to_string(c.fd) + " from door32.sys " + c.problem);
+        EXPECT_FALSE(FossilLineUsesDescriptor(c.fd)) << "a refused line is no line";
+        FossilDeinit();
+    }
     ClearFossilPortLines();
 }
 

@@ -445,7 +445,7 @@ TEST_F(Door32Test, EachLineByItsRule) {
         {{9, "", 0}, minutes},        {{10, "0", 1}, graphics},    {{10, "1", 3}, graphics},
         {{10, "4", 3}, graphics},     {{10, "2", 3}, graphics},    {{10, "-1", 1}, graphics},
         {{10, "", 1}, graphics},      {{10, "ANSI", 1}, graphics}, {{11, "11", 11}, node},
-        {{11, "300", 44}, node},      {{11, "", 0}, node},         {{11, "x", 0}, node},
+        {{11, "255", 255}, node},     {{11, "", 0}, node},         {{11, "x", 0}, node},
     };
     for (const auto& each : cases) {
         WriteDoor32Line(each.c.line, each.c.value);
@@ -470,6 +470,14 @@ TEST_F(Door32Test, ALocalTypeWithANamedLineIsACall) {
     unsetenv("FOSSIL_COM1");
     EXPECT_EQ(DoorState.LocalMode, 0);
     EXPECT_EQ(DoorState.ComPort, 1);
+}
+
+TEST_F(Door32Test, ANodeTheDoorCannotCarryStopsTheDoor) {
+    for (const char* node : {"256", "300", "-1"}) {
+        SCOPED_TRACE(node);
+        WriteDoor32Line(11, node);
+        EXPECT_HALT(ReadDoor32Sys(), 1);
+    }
 }
 
 TEST_F(Door32Test, TheNodeSwitchWinsOverLine11) {

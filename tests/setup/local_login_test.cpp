@@ -118,8 +118,8 @@ TEST_F(LocalLoginTest, NodeFromANumericFirstParameter) {
         uint8_t node;
     };
     const Case cases[] = {
-        {{"2"}, 2},  {{"2", "/L"}, 2}, {{"/L", "2"}, 7}, {{}, 7},        {{"256"}, 0},  {{"0"}, 7},
-        {{"-3"}, 7}, {{"x"}, 7},       {{"65537"}, 1},   {{"32768"}, 7}, {{"$10"}, 16},
+        {{"2"}, 2}, {{"2", "/L"}, 2}, {{"/L", "2"}, 7}, {{}, 7},       {{"255"}, 255},
+        {{"0"}, 7}, {{"-3"}, 7},      {{"x"}, 7},       {{"$10"}, 16},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -129,6 +129,17 @@ TEST_F(LocalLoginTest, NodeFromANumericFirstParameter) {
         std::string shown;
         for (const auto& p : c.parameters) shown += "[" + p + "]";
         EXPECT_EQ(DoorState.NodeNumber, c.node) << shown;
+    }
+}
+
+// A node beyond 255 would be another node under its number: the door stops instead.
+TEST_F(LocalLoginTest, ANodeTheDoorCannotCarryStopsTheDoor) {
+    for (const char* node : {"256", "65537", "32768"}) {
+        SCOPED_TRACE(node);
+        SetUp();
+        SetCommandLine({node});
+        TypeKeys("\r");
+        EXPECT_HALT(LocalLogin(), 1);
     }
 }
 

@@ -39,16 +39,15 @@ TEST_F(SwitchesTest, TableOfCommandLines) {
         {{"/D"}, "\\", 0, kDropFileDoorSys, 1},
         {{"/D/home/bbs/node1"}, "/HOME/BBS/NODE1\\", 0, kDropFileDoorSys, 1},
         {{"/D\\first", "/Dsecond\\"}, "SECOND\\", 0, kDropFileDoorSys, 1},
-        // The node: low 8 bits of a whole number, 0 when it does not convert.
+        // The node: a whole number up to 255, 0 when it does not convert.
         {{"/N3"}, "", 0, kDropFileDoorSys, 3},
         {{"/n12"}, "", 0, kDropFileDoorSys, 12},
-        {{"/N300"}, "", 0, kDropFileDoorSys, 44},
+        {{"/N255"}, "", 0, kDropFileDoorSys, 255},
         {{"/N0"}, "", 0, kDropFileDoorSys, 0},
         {{"/N"}, "", 0, kDropFileDoorSys, 0},
         {{"/Nx"}, "", 0, kDropFileDoorSys, 0},
         {{"/N2 "}, "", 0, kDropFileDoorSys, 0},
         {{"/N$10"}, "", 0, kDropFileDoorSys, 16},
-        {{"/N-1"}, "", 0, kDropFileDoorSys, 255},
         {{"/N99999999999"}, "", 0, kDropFileDoorSys, 0},
         {{"/N2", "/N4"}, "", 0, kDropFileDoorSys, 4},
         // Local mode.
@@ -86,6 +85,16 @@ TEST_F(SwitchesTest, LongParametersStayWithinTheText) {
     EXPECT_EQ(DoorState.DropFilePath.size(), 254u);
     EXPECT_EQ(DoorState.DropFilePath[253], '\\');
     EXPECT_EQ(DoorState.NodeNumber, 0);
+}
+
+// A node beyond the door's 255 would be another node under its number: the door stops.
+TEST_F(SwitchesTest, ANodeTheDoorCannotCarryStopsTheDoor) {
+    for (const char* node : {"/N256", "/N300", "/N-1", "/N$100"}) {
+        SCOPED_TRACE(node);
+        SetUp();
+        SetCommandLine({node});
+        EXPECT_HALT(DoorParseSwitches(), 1);
+    }
 }
 
 }  // namespace

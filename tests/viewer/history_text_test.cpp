@@ -106,4 +106,32 @@ TEST(HistoryTextTest, CommentsAndBlankLinesHoldNoRecord) {
     EXPECT_FALSE(IsHistoryTextComment("1997-09-08 09:05:03 2:280/1"));
 }
 
+// What a bad line quotes in its message is written as print writes a text: no control
+// byte of the input (an escape that retitles or clears a terminal) is passed on.
+TEST(HistoryTextTest, ReasonsQuoteControlBytesAsHex) {
+    const struct {
+        const char* line;
+        const char* quoted;
+    } cases[] = {
+        {"\x1B]0;owned\x07 09:05:03 2:280/1", "\"\\x1B]0;owned\\x07\""},
+        {"1997-09-08 \x1B[2J 2:280/1", "\"\\x1B[2J\""},
+        {"1997-09-08 09:05:03 2:280/1\x9B", "\"2:280/1\\x9B\""},
+        {"1997-09-08 09:05:03 2:280/1 \x1B[H=1", "\"\\x1B[H\""},
+        {"1997-09-08 09:05:03 2:280/1 secs=\x1B[5m", "\"\\x1B[5m\""},
+        {"1997-09-08 09:05:03 2:280/1 name=a\\\x1B"
+         "c",
+         "\"a\\\\\\x1Bc\""},
+    };
+    for (const auto& c : cases) {
+        HistoryRecord r;
+        std::string error;
+        EXPECT_FALSE(ParseHistoryLine(c.line, r, error)) << c.line;
+        EXPECT_NE(error.find(c.quoted), std::string::npos) << error;
+        for (const char ch : error) {
+            const auto byte = static_cast<unsigned char>(ch);
+            EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << error;
+        }
+    }
+}
+
 }  // namespace
