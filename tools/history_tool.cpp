@@ -23,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -240,20 +241,30 @@ class OutputFile {
     std::vector<uint8_t> pending_;
 };
 
+// Only a regular file is replaced: a FIFO, a device or a symbolic link there is not the
+// tool's to turn into a file. Empty when path may be written; existing then tells whether
+// a file is there (and its owner, group and mode).
+std::string ReplaceProblem(const std::string& path, std::optional<struct stat>& existing) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return path + " is not a regular file; it was left as it is";
+        existing = st;
+        return {};
+    }
+    if (errno != ENOENT) return "cannot write " + path + ": " + std::strerror(errno);
+    return {};
+}
+
 int WriteCommand(const std::string& out_path, const std::string& in_path, bool binkd) {
     const int in = OpenInput(in_path);
     if (in < 0) return kExitBadInput;
     const std::string source = in_path == "-" ? "<stdin>" : in_path;
-    // Only a regular file is replaced: a FIFO, a device or a symbolic link there is not
-    // the tool's to turn into a file.
-    struct stat existing {};
-    const bool exists = lstat(out_path.c_str(), &existing) == 0;
-    if ((exists && !S_ISREG(existing.st_mode)) || (!exists && errno != ENOENT)) {
+    std::optional<struct stat> existing;
+    if (const std::string problem = ReplaceProblem(out_path, existing); !problem.empty()) {
         if (in != STDIN_FILENO) close(in);
-        return Fail(exists ? out_path + " is not a regular file; it was left as it is"
-                           : "cannot write " + out_path + ": " + std::strerror(errno));
+        return Fail(problem);
     }
-    OutputFile out(out_path, exists ? &existing : nullptr);
+    OutputFile out(out_path, existing ? &*existing : nullptr);
     if (!out.Opened()) {
         if (in != STDIN_FILENO) close(in);
         return Fail(out.OpenError());
@@ -391,7 +402,15 @@ int FromBinkdLogCommand(const std::string& log_path, const std::string& in_path,
     const bool read_failed = std::ferror(log) != 0;
     std::fclose(log);
     if (read_failed) return Fail("cannot read " + log_path);
-    OutputFile inbound(in_path), outbound(out_path);
+    std::optional<struct stat> existing_in, existing_out;
+    for (const auto& [path, existing] :
+         {std::pair{&in_path, &existing_in}, std::pair{&out_path, &existing_out}}) {
+        if (const std::string problem = ReplaceProblem(*path, *existing); !problem.empty()) {
+            return Fail(problem);
+        }
+    }
+    OutputFile inbound(in_path, existing_in ? &*existing_in : nullptr);
+    OutputFile outbound(out_path, existing_out ? &*existing_out : nullptr);
     if (!inbound.Opened()) return Fail(inbound.OpenError());
     if (!outbound.Opened()) return Fail(outbound.OpenError());
     std::size_t inbound_count = 0;
