@@ -10,7 +10,8 @@
 namespace {
 
 constexpr const char* kBanner =
-    "\x1B[40m\r\n\x1B[0;34m[\x1B[1;34mYou are now in CHAT, ALT-C quits\x1B[0;34m]\r\n\x1B[1;34m";
+    "\x1B[40m\r\n\x1B[0;34;40m[\x1B[1;34mYou are now in CHAT, ALT-C quits"
+    "\x1B[0;34;40m]\r\n\x1B[1;34m";
 constexpr const char* kFarewell = "\x1B[1;35mChat with ya later..\r\n\x1B[1;35m";
 constexpr const char* kSysopColour = "\x1B[1;34m";
 constexpr const char* kCallerColour = "\x1B[1;31m";

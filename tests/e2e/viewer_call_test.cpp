@@ -111,6 +111,8 @@ bool ValidUtf8(const std::string& bytes) {
 struct CallerLine {
     bool utf8 = false;    // a UTF-8 terminal, else code page 437 glyphs
     bool telnet = false;  // a telnet client
+    // Black on white by default, as Debian's xterm and many desktop themes are.
+    bool light_default = false;
 };
 
 // The caller's terminal: the line's other end, drawn by libvterm as an 80 x 25 VT
@@ -180,6 +182,12 @@ class CallerTerminal {
         vt_ = vterm_new(25, 80);
         vterm_set_utf8(vt_, 1);
         screen_ = vterm_obtain_screen(vt_);
+        if (line_.light_default) {
+            VTermColor black, white;
+            vterm_color_rgb(&black, 0, 0, 0);
+            vterm_color_rgb(&white, 255, 255, 255);
+            vterm_state_set_default_colors(vterm_obtain_state(vt_), &black, &white);
+        }
         vterm_screen_reset(screen_, 1);
         const std::string data = Data();
         std::string stream;
@@ -305,6 +313,7 @@ class TypicalCall : public ::testing::Test {
         CallerLine line;
         line.utf8 = options_text.find(",utf8") != std::string::npos;
         line.telnet = options_text.find(",telnet") != std::string::npos;
+        line.light_default = LightTheme();
         caller_ = std::make_unique<CallerTerminal>(line);
         LaunchOptions options;
         options.working_dir = dir_.Path();
@@ -317,6 +326,8 @@ class TypicalCall : public ::testing::Test {
     }
     // The line options after "fd:3".
     virtual std::string LineOptions() const { return ""; }
+    // The caller's terminal is black on white by default.
+    virtual bool LightTheme() const { return false; }
 
     ScreenView CallerView() {
         return {[this](int row) { return caller_->Row(row); },
@@ -377,6 +388,58 @@ TEST_F(TypicalCall, OnTheSysopsTerminalWithTheStatusLine) {
     ExpectClosingLines(SysopView());
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
     EXPECT_EQ(door_->RowText(25), std::string(80, ' ')) << "the end clears the status row";
+}
+
+// Every cell of the caller's screen shows a background the door chose: none shows the
+// terminal's own default.
+void ExpectNoDefaultBackground(const ScreenView& screen, const std::string& where) {
+    std::string cells;
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            if (screen.colours(column, row).back != e2e::kDefaultColour) continue;
+            if (cells.size() < 200)
+                cells += " " + std::to_string(column) + "," + std::to_string(row);
+        }
+    }
+    EXPECT_EQ(cells, "") << where << ": cells on the terminal's default background";
+}
+
+// The call on a terminal whose default is black on white: the door's screens look as
+// they do on an ANSI-BBS terminal, black wherever the door means black.
+class LightThemeCall : public TypicalCall {
+  protected:
+    bool LightTheme() const override { return true; }
+};
+
+TEST_F(LightThemeCall, EveryCellOnTheDoorsBackground) {
+    BothSee(20, kMenuPrompt);
+    ExpectMenu(CallerView());
+    ExpectNoDefaultBackground(CallerView(), "menu");
+    EXPECT_EQ(caller_->CellColours(36, 4), (Colours{15, 0})) << "white text on black";
+    caller_->Type("o");
+    BothSee(23, kPagePrompt);
+    ExpectFirstPage(CallerView());
+    ExpectNoDefaultBackground(CallerView(), "page");
+    caller_->Type("q");
+    BothSee(20, kMenuPrompt);
+    door_->SendKeys(
+        "\x1B"
+        "c");  // Alt-C: a chat, typed on both sides
+    BothSee(DoorProcess::kAnyRow, "You are now in CHAT, ALT-C quits");
+    caller_->Type("hello\r");
+    door_->SendKeys("hi there\r");
+    ASSERT_TRUE(caller_->WaitForRow(DoorProcess::kAnyRow, "hi there", kTimeoutMs))
+        << caller_->Screen();
+    ExpectNoDefaultBackground(CallerView(), "chat");
+    caller_->Type("\x1B");
+    ASSERT_TRUE(caller_->WaitForRow(DoorProcess::kAnyRow, "Chat with ya later..", kTimeoutMs))
+        << caller_->Screen();
+    caller_->Type("q");
+    ASSERT_TRUE(caller_->WaitForRow(4, "Closing door.....", kTimeoutMs)) << caller_->Screen();
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
+    caller_->ReadToEnd(kTimeoutMs);
+    ExpectNoDefaultBackground(CallerView(), "closing lines");
+    EXPECT_EQ(caller_->CellColours(1, 4), (Colours{7, 0}));
 }
 
 // The same call to a caller's UTF-8 terminal (the Linux telnet client in xterm): the whole
