@@ -125,12 +125,16 @@ uint8_t SpinWaitKey(uint8_t delay) {
     const int column = ConsoleColumn();
     const int row = ConsoleRow();
     std::size_t turn = 0;
-    do {
-        DoorWrite(Text(std::string_view(&kSpinnerChars[turn], 1)));
-        DoorGotoXY(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
-        ConsoleDelay(delay);
-        DoorGotoXY(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
-        turn = (turn + 1) % std::size(kSpinnerChars);
-    } while (!DoorKeyWaiting());
-    return DoorGetKey();
+    for (;;) {
+        do {
+            DoorWrite(Text(std::string_view(&kSpinnerChars[turn], 1)));
+            DoorGotoXY(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
+            ConsoleDelay(delay);
+            DoorGotoXY(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
+            turn = (turn + 1) % std::size(kSpinnerChars);
+        } while (!DoorKeyWaiting());
+        // No key: the sysop chatted with the caller, the screen is back, the spinner turns on.
+        uint8_t key = 0;
+        if (DoorTakeKey(key)) return key;
+    }
 }

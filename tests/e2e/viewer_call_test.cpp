@@ -164,6 +164,12 @@ class CallerTerminal {
         Render();
         return e2e::ScreenCellColours(screen_, column, row);
     }
+    std::pair<int, int> CursorPosition() {  // column, row
+        Render();
+        VTermPos pos{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+        return {pos.col + 1, pos.row + 1};
+    }
     std::string Screen() {
         std::string text;
         for (int row = 1; row <= 25; ++row) text += std::to_string(row) + "|" + Row(row) + "\n";
@@ -214,7 +220,33 @@ class CallerTerminal {
 struct ScreenView {
     std::function<std::string(int)> row;
     std::function<Colours(int, int)> colours;
+    std::function<std::pair<int, int>()> cursor;
 };
+
+// What a screen shows in the door's window (rows 1 to 24), the spinner's cell left out; a
+// blank shows its background only.
+struct Picture {
+    std::vector<std::string> rows;
+    std::vector<Colours> colours;
+    std::pair<int, int> cursor;
+    friend bool operator==(const Picture&, const Picture&) = default;
+};
+
+Picture TakePicture(const ScreenView& screen) {
+    Picture picture;
+    picture.cursor = screen.cursor();
+    for (int row = 1; row <= 24; ++row) {
+        std::string text = screen.row(row);
+        if (row == picture.cursor.second) text[picture.cursor.first - 1] = '*';
+        picture.rows.push_back(text);
+        for (int column = 1; column <= 80; ++column) {
+            Colours colours = screen.colours(column, row);
+            if (text[column - 1] == ' ') colours.fore = 0;
+            picture.colours.push_back(colours);
+        }
+    }
+    return picture;
+}
 
 std::string Placed(std::initializer_list<std::pair<int, std::string>> parts) {
     std::string row(80, ' ');
@@ -331,11 +363,52 @@ class TypicalCall : public ::testing::Test {
 
     ScreenView CallerView() {
         return {[this](int row) { return caller_->Row(row); },
-                [this](int column, int row) { return caller_->CellColours(column, row); }};
+                [this](int column, int row) { return caller_->CellColours(column, row); },
+                [this] { return caller_->CursorPosition(); }};
     }
     ScreenView SysopView() {
         return {[this](int row) { return door_->RowCp437(row); },
-                [this](int column, int row) { return door_->CellColours(column, row); }};
+                [this](int column, int row) { return door_->CellColours(column, row); },
+                [this] { return door_->CursorPosition(); }};
+    }
+
+    // A chat that scrolls both screens away, ended by the caller's ESC or (sysop_ends) the
+    // sysop's Alt-C: then both screens are as before, and the spinner turns again.
+    void ChatAndScreensComeBack(bool sysop_ends) {
+        const Picture caller_before = TakePicture(CallerView());
+        const Picture sysop_before = TakePicture(SysopView());
+        door_->SendKeys(
+            "\x1B"
+            "c");  // Alt-C
+        BothSee(DoorProcess::kAnyRow, "You are now in CHAT, ALT-C quits");
+        for (int i = 0; i < 30; ++i) caller_->Type("line " + std::to_string(i) + "\r");
+        BothSee(DoorProcess::kAnyRow, "line 29");
+        door_->SendKeys("over to you\r");
+        BothSee(DoorProcess::kAnyRow, "over to you");
+        if (sysop_ends) {
+            door_->SendKeys(
+                "\x1B"
+                "c");
+        } else {
+            caller_->Type("\x1B");
+        }
+        EXPECT_TRUE(caller_->Line().WaitUntil(
+            [&] { return TakePicture(CallerView()) == caller_before; }, kTimeoutMs))
+            << caller_->Screen();
+        EXPECT_TRUE(caller_->Line().WaitUntil(
+            [&] { return TakePicture(SysopView()) == sysop_before; }, kTimeoutMs))
+            << door_->ScreenText();
+        // The spinner turns again: a full turn of its characters after the repaint.
+        const std::size_t repainted = caller_->Received().size();
+        EXPECT_TRUE(caller_->Line().WaitUntil(
+            [&] {
+                const std::string after = caller_->Received().substr(repainted);
+                for (const char spinner : {'\xB3', '/', '\xC4', '\\'}) {
+                    if (after.find(spinner) == std::string::npos) return false;
+                }
+                return true;
+            },
+            kTimeoutMs));
     }
 
     // The caller waits for the text in the row; the sysop's terminal is read meanwhile and
@@ -432,14 +505,32 @@ TEST_F(LightThemeCall, EveryCellOnTheDoorsBackground) {
         << caller_->Screen();
     ExpectNoDefaultBackground(CallerView(), "chat");
     caller_->Type("\x1B");
-    ASSERT_TRUE(caller_->WaitForRow(DoorProcess::kAnyRow, "Chat with ya later..", kTimeoutMs))
+    // The menu comes back in place of the chat.
+    ASSERT_TRUE(caller_->Line().WaitUntil(
+        [&] { return caller_->Screen().find("hi there") == std::string::npos; }, kTimeoutMs))
         << caller_->Screen();
+    ExpectMenu(CallerView());
+    ExpectNoDefaultBackground(CallerView(), "after the chat");
     caller_->Type("q");
     ASSERT_TRUE(caller_->WaitForRow(4, "Closing door.....", kTimeoutMs)) << caller_->Screen();
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
     caller_->ReadToEnd(kTimeoutMs);
     ExpectNoDefaultBackground(CallerView(), "closing lines");
     EXPECT_EQ(caller_->CellColours(1, 4), (Colours{7, 0}));
+}
+
+// After a chat at the menu and at a page prompt both screens are as before, and the wait
+// goes on with its spinner.
+TEST_F(TypicalCall, AfterAChatTheScreensComeBack) {
+    BothSee(20, kMenuPrompt);
+    ChatAndScreensComeBack(false);
+    caller_->Type("o");
+    BothSee(23, kPagePrompt);
+    ChatAndScreensComeBack(true);
+    ExpectFirstPage(CallerView());
+    caller_->Type("q");
+    BothSee(20, kMenuPrompt);
+    ExpectMenu(CallerView());
 }
 
 // The same call to a caller's UTF-8 terminal (the Linux telnet client in xterm): the whole
@@ -496,9 +587,11 @@ TEST_P(Utf8Call, ListingMenuAndChat) {
     ASSERT_TRUE(door_->WaitForText(DoorProcess::kAnyRow, "Gr\u00FC\u00DFe ?yw", kTimeoutMs))
         << door_->ScreenText();
     EXPECT_EQ(caller_->Data().find('\x7F'), std::string::npos) << "a DEL was echoed";
-    caller_->Type("\x1B");  // ends the chat; the menu's key wait goes on
-    ASSERT_TRUE(caller_->WaitForRow(DoorProcess::kAnyRow, "Chat with ya later..", kTimeoutMs))
+    caller_->Type("\x1B");  // ends the chat; the menu comes back and its key wait goes on
+    ASSERT_TRUE(caller_->Line().WaitUntil(
+        [&] { return caller_->Screen().find(typed) == std::string::npos; }, kTimeoutMs))
         << caller_->Screen();
+    ExpectMenu(CallerView());
     caller_->Type("q");
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
     caller_->ReadToEnd(kTimeoutMs);
@@ -547,7 +640,8 @@ class HandedOverCall : public ::testing::Test {
     void RunTheTypicalCall() {
         const ScreenView caller{
             [this](int row) { return caller_->Row(row); },
-            [this](int column, int row) { return caller_->CellColours(column, row); }};
+            [this](int column, int row) { return caller_->CellColours(column, row); },
+            [this] { return caller_->CursorPosition(); }};
         ASSERT_TRUE(caller_->WaitForRow(20, kMenuPrompt, kTimeoutMs))
             << caller_->Screen() << door_->ScreenText();
         ExpectMenu(caller);
