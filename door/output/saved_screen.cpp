@@ -138,16 +138,18 @@ std::string PlainRepaint(const SavedScreen& copy) {
 }  // namespace
 
 SavedScreen DoorSaveScreen() {
+    // The console's cursor questions also put a window or cursor that is out of place
+    // (video memory is anybody's) back in order.
+    const int column = ConsoleColumn();
+    const int row = ConsoleRow();
     const ScreenState& screen = TheScreen();
     SavedScreen copy{};
     copy.window = screen.window;
-    for (int row = 1; row <= kScreenRows; ++row) {
-        for (int column = 1; column <= kScreenColumns; ++column) {
-            copy.cells[row - 1][column - 1] = VideoCell(column, row);
-        }
+    for (int y = 1; y <= kScreenRows; ++y) {
+        for (int x = 1; x <= kScreenColumns; ++x) copy.cells[y - 1][x - 1] = VideoCell(x, y);
     }
-    copy.cursor_x = screen.cursor_x;
-    copy.cursor_y = screen.cursor_y;
+    copy.cursor_x = static_cast<uint8_t>(screen.window.left + column - 1);
+    copy.cursor_y = static_cast<uint8_t>(screen.window.top + row - 1);
     copy.attr = screen.attr;
     copy.current_fore = DoorState.CurrentFore;
     copy.current_back = DoorState.CurrentBack;
