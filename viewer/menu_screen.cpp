@@ -4,7 +4,9 @@
 #include "door/output/ansi_control.h"
 #include "door/output/pipe_writer.h"
 #include "door/output/text_utils.h"
+#include "door/setup/door_state.h"
 #include "platform/pc/console.h"
+#include "platform/pc/screen.h"
 
 namespace {
 
@@ -100,6 +102,60 @@ Text MenuRowText(const MenuRow& menu_row, bool first_row) {
 // The spinner: a line turning clockwise.
 constexpr char kSpinnerChars[] = {'\xB3', '/', '\xC4', '\\'};
 
+// On a line slower than this the spinner keeps under a quarter of what the line carries.
+constexpr uint32_t kSlowLineBelow = 19200;
+constexpr uint32_t kLineShare = 4;
+constexpr uint32_t kBitsPerByte = 10;  // start bit, eight data bits, stop bit
+// The widest spinner character on the line: three bytes on a UTF-8 line (box drawing).
+constexpr uint32_t kWidestSpinnerBytes = 3;
+constexpr uint32_t kMsPerSecond = 1000;
+
+struct Spinner {
+    uint8_t column, row;
+    bool backspace;   // the short frame: the character and one backspace
+    uint32_t stride;  // a frame every stride turns
+    uint32_t pass;
+    std::size_t turn;
+};
+
+// Fast lines (and the local screen alone): each turn the character and the cursor placed
+// back, before and after the wait. Slow lines: the character and one backspace (the same
+// picture), and on the slowest lines a frame only every few turns.
+Spinner PlanSpinner(uint8_t delay) {
+    Spinner spinner{
+        static_cast<uint8_t>(ConsoleColumn()), static_cast<uint8_t>(ConsoleRow()), false, 1, 0, 0};
+    const uint32_t rate = DoorState.BaudRate;
+    if (DoorState.LocalMode != 0 || rate == 0 || rate >= kSlowLineBelow) return spinner;
+    // A backspace cannot come back from the wrap after the window's last column.
+    spinner.backspace = DoorState.AnsiOn != 0 && spinner.column < kScreenColumns;
+    uint32_t frame_bytes = kWidestSpinnerBytes;
+    if (spinner.backspace) {
+        frame_bytes += 1;
+    } else if (DoorState.AnsiOn != 0) {
+        frame_bytes += 2 * CursorSequence(spinner.row, spinner.column, 'H').size();
+    }
+    // frame_bytes per stride x delay ms stays below rate / kBitsPerByte / kLineShare.
+    const uint32_t turn_ms = delay == 0 ? 1 : delay;
+    spinner.stride = 1 + frame_bytes * kBitsPerByte * kLineShare * kMsPerSecond / (rate * turn_ms);
+    return spinner;
+}
+
+void TurnSpinner(Spinner& spinner, uint8_t delay) {
+    const bool draw = spinner.pass == 0;
+    spinner.pass = (spinner.pass + 1) % spinner.stride;
+    if (draw) {
+        DoorWrite(Text(std::string_view(&kSpinnerChars[spinner.turn], 1)));
+        if (spinner.backspace) {
+            DoorSend("\x08");
+        } else {
+            DoorGotoXY(spinner.column, spinner.row);
+        }
+        spinner.turn = (spinner.turn + 1) % std::size(kSpinnerChars);
+    }
+    ConsoleDelay(delay);
+    if (draw && !spinner.backspace) DoorGotoXY(spinner.column, spinner.row);
+}
+
 }  // namespace
 
 void ShowMenu() {
@@ -122,15 +178,13 @@ void PressEnter() {
 }
 
 uint8_t SpinWaitKey(uint8_t delay) {
-    const int column = ConsoleColumn();
-    const int row = ConsoleRow();
-    std::size_t turn = 0;
-    do {
-        DoorWrite(Text(std::string_view(&kSpinnerChars[turn], 1)));
-        DoorGotoXY(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
-        ConsoleDelay(delay);
-        DoorGotoXY(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
-        turn = (turn + 1) % std::size(kSpinnerChars);
-    } while (!DoorKeyWaiting());
-    return DoorGetKey();
+    Spinner spinner = PlanSpinner(delay);
+    for (;;) {
+        do {
+            TurnSpinner(spinner, delay);
+        } while (!DoorKeyWaiting());
+        // No key: the sysop chatted with the caller, the screen is back, the spinner turns on.
+        uint8_t key = 0;
+        if (DoorTakeKey(key)) return key;
+    }
 }

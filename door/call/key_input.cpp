@@ -4,6 +4,7 @@
 #include "door/call/chat.h"
 #include "door/call/multitasker.h"
 #include "door/call/status_line.h"
+#include "door/output/saved_screen.h"
 #include "door/serial/fossil.h"
 #include "door/setup/door_state.h"
 #include "door/setup/drop_files.h"
@@ -23,6 +24,7 @@ constexpr uint32_t kHangUpDelayMs = 1000;
 struct Wait {
     uint8_t key = 0;
     bool done = false;
+    bool chatted = false;  // a sysop chat ran and has ended
 };
 
 // Alt-H. A modem drops the call when DTR goes down; a socket that is the caller's own
@@ -45,13 +47,16 @@ void SysopHangsUp() {
     ConsoleDelay(kHangUpDelayMs);
 }
 
+// The chat scrolls the screens away; when it ends, both are drawn again as they were.
 void RunChat() {
     DoorState.InChat = 1;
+    const SavedScreen before = DoorSaveScreen();
     if (DoorState.ChatHook != nullptr) {
         DoorState.ChatHook();
     } else {
         DoorChat();
     }
+    DoorRepaintScreen(before);
     DoorState.InChat = 0;
 }
 
@@ -61,6 +66,7 @@ void ExtendedKey(uint8_t scan, Wait& wait) {
     if (scan == kScanAltC && DoorState.InChat == 0) {
         RunChat();
         wait.key = 0;  // the wait goes on for a key after the chat
+        wait.chatted = true;
     } else if (scan == kScanAltC) {
         DoorState.ChatEnded = 1;  // Alt-C inside the chat ends it
         wait.key = 0;
@@ -101,12 +107,13 @@ void CountPass() {
     DoorState.PollCount = 0;
 }
 
-}  // namespace
-
-uint8_t DoorGetKey() {
+// The door's one key wait. With give_back_after_chat it ends without a key (false) once a
+// sysop chat has ended, for a wait of its caller's own to go on.
+bool WaitForKey(uint8_t& key, bool give_back_after_chat) {
     if (DoorState.HasPendingKey == 1) {
         DoorState.HasPendingKey = 0;
-        return DoorState.PendingKey;
+        key = DoorState.PendingKey;
+        return true;
     }
     Wait wait;
     DoorState.KeyFromRemote = 0;
@@ -119,11 +126,27 @@ uint8_t DoorGetKey() {
             wait.done = true;
         }
         LocalKey(wait);
+        if (wait.chatted && give_back_after_chat) return false;
         if (!wait.done && SysopGone()) DoorUserHungUp();
         CountPass();
         if (!wait.done) DoorCheckIdle();
-        if (wait.done) return wait.key;
+        if (wait.done) {
+            key = wait.key;
+            return true;
+        }
     }
+}
+
+}  // namespace
+
+uint8_t DoorGetKey() {
+    uint8_t key = 0;
+    WaitForKey(key, false);
+    return key;
+}
+
+bool DoorTakeKey(uint8_t& key) {
+    return WaitForKey(key, true);
 }
 
 bool DoorKeyWaiting() {

@@ -4,6 +4,10 @@
 #include <cstdint>
 
 uint8_t DoorGetKey();
+// DoorGetKey for a wait that polls DoorKeyWaiting in a loop of its own (the spinner): false,
+// without a key, when what was waiting was the sysop's Alt-C and the chat it started has
+// ended and the screen is back; the caller's loop then goes on.
+bool DoorTakeKey(uint8_t& key);
 bool DoorKeyWaiting();
 bool DoorReadRemote(uint8_t& ch);
 // Ends the call whose other end is gone: the caller's carrier, or in local mode the sysop's

@@ -53,9 +53,10 @@ Text ForegroundSequence(uint8_t fore, uint8_t back) {
     back = NarrowBack(back);
     Text sequence = fore >= kFirstBright ? "\x1B[1;3" : "\x1B[0;3";
     sequence.Append(AnsiDigit(fore));
-    // A dim colour starts with attribute 0, which also resets the caller's background,
-    // so it carries the background along; a bright one leaves the background alone.
-    if (fore < kFirstBright && back != 0) {
+    // A dim colour starts with attribute 0, which also resets the caller's background to
+    // the terminal's own default (white on a light theme), so it always carries the
+    // background along, black included; a bright one leaves the background alone.
+    if (fore < kFirstBright) {
         sequence.Append(";4");
         sequence.Append(AnsiDigit(back));
     }

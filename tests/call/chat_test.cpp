@@ -4,13 +4,17 @@
 
 #include "call/call_fixture.h"
 #include "door/call/key_input.h"
+#include "door/output/ansi_control.h"
+#include "door/output/pipe_writer.h"
 #include "door/setup/door_state.h"
 #include "platform/pc/console.h"
+#include "platform/pc/screen.h"
 
 namespace {
 
 constexpr const char* kBanner =
-    "\x1B[40m\r\n\x1B[0;34m[\x1B[1;34mYou are now in CHAT, ALT-C quits\x1B[0;34m]\r\n\x1B[1;34m";
+    "\x1B[40m\r\n\x1B[0;34;40m[\x1B[1;34mYou are now in CHAT, ALT-C quits"
+    "\x1B[0;34;40m]\r\n\x1B[1;34m";
 constexpr const char* kFarewell = "\x1B[1;35mChat with ya later..\r\n\x1B[1;35m";
 constexpr const char* kSysopColour = "\x1B[1;34m";
 constexpr const char* kCallerColour = "\x1B[1;31m";
@@ -32,6 +36,16 @@ class ChatTest : public CallTest {
 
     // The first screen row that the chat types on (below the banner's two lines).
     static constexpr int kFirstRow = 3;
+
+    static std::vector<Cell> WindowCells() {
+        std::vector<Cell> cells;
+        for (int row = 1; row < kScreenRows; ++row) {
+            for (int column = 1; column <= kScreenColumns; ++column) {
+                cells.push_back(VideoCell(column, row));
+            }
+        }
+        return cells;
+    }
 
     static std::string Row(int row) {
         std::string text = ScreenRow(row);
@@ -74,18 +88,37 @@ TEST_F(ChatTest, InLocalModeEverythingStaysLightBlue) {
     EXPECT_TRUE(line.calls.empty());
 }
 
-TEST_F(ChatTest, AltCAtTheKeyboardEndsTheChatAndTheInterruptedWaitGoesOn) {
+// The chat scrolls both screens; once it ends they are drawn again as they were when it
+// began, cursor and colour included, and the wait goes on.
+TEST_F(ChatTest, AltCAtTheKeyboardEndsTheChatTheScreensComeBackAndTheWaitGoesOn) {
     DoorState.InChat = 0;
+    DoorSetColours(14, 1);
+    DoorWriteLn("|12menu");
+    DoorWrite("|11pick: ");
+    const std::vector<Cell> window = WindowCells();
+    const uint8_t attr = ConsoleAttr();
+    line.sent.clear();
     keyboard.SysopExtended(kScanAltC);
-    keyboard.Caller("hi ");
+    keyboard.Caller(std::string(30, '\r') + "hi ");  // enough to scroll the menu away
     keyboard.SysopExtended(kScanAltC);
     keyboard.Caller("z");
     EXPECT_EQ(DoorGetKey(), 'z');
     EXPECT_EQ(DoorState.InChat, 0);
     EXPECT_EQ(DoorState.ChatEnded, 0);
     // The word was empty after the blank: no line end before the farewell.
-    EXPECT_EQ(Typed(), std::string(kCallerColour) + "hi " + kFarewell);
-    EXPECT_EQ(Row(kFirstRow), "hi Chat with ya later..");
+    const std::string farewell = std::string("hi ") + kFarewell;
+    const std::size_t at = line.sent.find(farewell);
+    ASSERT_NE(at, std::string::npos) << line.sent;
+    // Then the repaint: erase on black, the two rows in their colours, cursor and colour.
+    EXPECT_EQ(line.sent.substr(at + farewell.size()),
+              "\x1B[0;37;40m\x1B[2J\x1B[1;1H\x1B[1;31m\x1B[44mmenu\x1B[2;1H\x1B[1;36mpick: "
+              "\x1B[2;7H");
+    EXPECT_TRUE(WindowCells() == window) << ScreenText();
+    EXPECT_EQ(ConsoleColumn(), 7);
+    EXPECT_EQ(ConsoleRow(), 2);
+    EXPECT_EQ(ConsoleAttr(), attr);
+    EXPECT_EQ(DoorState.CurrentFore, 11);
+    EXPECT_EQ(DoorState.CurrentBack, 1);
 }
 
 TEST_F(ChatTest, EnterStartsANewLineOnBothScreens) {

@@ -126,6 +126,23 @@ TEST_F(KeyInputTest, AltCOutsideAChatRunsTheChatAndTheWaitGoesOn) {
     EXPECT_EQ(DoorState.HasPendingKey, 0);
 }
 
+// The spinner's wait: after the chat no key, and the spinner turns again; the key typed
+// during the chat is the next one taken.
+TEST_F(KeyInputTest, TakeKeyGivesNoKeyOnceTheChatHasEnded) {
+    HookLog log;
+    hook_log = &log;
+    DoorState.ChatHook = RecordingChat;
+    TypeExtended(kScanAltC);
+
+    uint8_t key = 0;
+    EXPECT_FALSE(DoorTakeKey(key));
+    EXPECT_EQ(log.calls, 1);
+    EXPECT_EQ(DoorState.InChat, 0);
+    EXPECT_TRUE(DoorKeyWaiting());
+    EXPECT_TRUE(DoorTakeKey(key));
+    EXPECT_EQ(key, 'z');
+}
+
 TEST_F(KeyInputTest, AltCWithACallerByteInTheSamePassReturnsZeroAfterTheChat) {
     HookLog log;
     hook_log = &log;

@@ -80,7 +80,11 @@ TEST_F(CallHandling, AltCOpensTheChatBothWaysAndTheCallersEscapeEndsIt) {
 
     caller_.Type("\x1B");
     EXPECT_TRUE(caller_.WaitFor("Chat with ya later..", kTimeoutMs));
-    EXPECT_TRUE(SysopSees("Chat with ya later..")) << door_->ScreenText();
+    // Then the menu is drawn again in place of the chat.
+    EXPECT_TRUE(caller_.WaitUntil(
+        [&] { return door_->ScreenText().find("hello") == std::string::npos; }, kTimeoutMs))
+        << door_->ScreenText();
+    EXPECT_EQ(door_->RowText(20).find(kMenuPrompt), 26u) << door_->ScreenText();
 
     // The menu's key wait goes on: Q ends the call normally.
     caller_.Type("q");

@@ -145,8 +145,13 @@ TEST_F(LocalTerminal, XtermSendsAltAsEscapeWhileTheDoorRuns) {
              door.SendKeys(
                  "\x1B"
                  "c");
-             ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "Chat with ya later", kTimeoutMs))
-                 << door.ScreenText();
+             // The menu is drawn again over the chat.
+             for (int waited = 0;
+                  door.ScreenText().find("CHAT") != std::string::npos && waited < kTimeoutMs;
+                  waited += 100) {
+                 door.Pump(100);
+             }
+             ASSERT_EQ(door.ScreenText().find("CHAT"), std::string::npos) << door.ScreenText();
              door.SendKeys("q");
          },
          0},

@@ -112,6 +112,8 @@ bool ValidUtf8(const std::string& bytes) {
 struct CallerLine {
     bool utf8 = false;    // a UTF-8 terminal, else code page 437 glyphs
     bool telnet = false;  // a telnet client
+    // Black on white by default, as Debian's xterm and many desktop themes are.
+    bool light_default = false;
 };
 
 // The caller's terminal: the line's other end, drawn by libvterm as an 80 x 25 VT
@@ -163,6 +165,12 @@ class CallerTerminal {
         Render();
         return e2e::ScreenCellColours(screen_, column, row);
     }
+    std::pair<int, int> CursorPosition() {  // column, row
+        Render();
+        VTermPos pos{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+        return {pos.col + 1, pos.row + 1};
+    }
     std::string Screen() {
         std::string text;
         for (int row = 1; row <= 25; ++row) text += std::to_string(row) + "|" + Row(row) + "\n";
@@ -181,6 +189,12 @@ class CallerTerminal {
         vt_ = vterm_new(25, 80);
         vterm_set_utf8(vt_, 1);
         screen_ = vterm_obtain_screen(vt_);
+        if (line_.light_default) {
+            VTermColor black, white;
+            vterm_color_rgb(&black, 0, 0, 0);
+            vterm_color_rgb(&white, 255, 255, 255);
+            vterm_state_set_default_colors(vterm_obtain_state(vt_), &black, &white);
+        }
         vterm_screen_reset(screen_, 1);
         const std::string data = Data();
         std::string stream;
@@ -207,7 +221,33 @@ class CallerTerminal {
 struct ScreenView {
     std::function<std::string(int)> row;
     std::function<Colours(int, int)> colours;
+    std::function<std::pair<int, int>()> cursor;
 };
+
+// What a screen shows in the door's window (rows 1 to 24), the spinner's cell left out; a
+// blank shows its background only.
+struct Picture {
+    std::vector<std::string> rows;
+    std::vector<Colours> colours;
+    std::pair<int, int> cursor;
+    friend bool operator==(const Picture&, const Picture&) = default;
+};
+
+Picture TakePicture(const ScreenView& screen) {
+    Picture picture;
+    picture.cursor = screen.cursor();
+    for (int row = 1; row <= 24; ++row) {
+        std::string text = screen.row(row);
+        if (row == picture.cursor.second) text[picture.cursor.first - 1] = '*';
+        picture.rows.push_back(text);
+        for (int column = 1; column <= 80; ++column) {
+            Colours colours = screen.colours(column, row);
+            if (text[column - 1] == ' ') colours.fore = 0;
+            picture.colours.push_back(colours);
+        }
+    }
+    return picture;
+}
 
 std::string Placed(std::initializer_list<std::pair<int, std::string>> parts) {
     std::string row(80, ' ');
@@ -306,6 +346,7 @@ class TypicalCall : public ::testing::Test {
         CallerLine line;
         line.utf8 = options_text.find(",utf8") != std::string::npos;
         line.telnet = options_text.find(",telnet") != std::string::npos;
+        line.light_default = LightTheme();
         caller_ = std::make_unique<CallerTerminal>(line);
         LaunchOptions options;
         options.working_dir = dir_.Path();
@@ -318,14 +359,57 @@ class TypicalCall : public ::testing::Test {
     }
     // The line options after "fd:3".
     virtual std::string LineOptions() const { return ""; }
+    // The caller's terminal is black on white by default.
+    virtual bool LightTheme() const { return false; }
 
     ScreenView CallerView() {
         return {[this](int row) { return caller_->Row(row); },
-                [this](int column, int row) { return caller_->CellColours(column, row); }};
+                [this](int column, int row) { return caller_->CellColours(column, row); },
+                [this] { return caller_->CursorPosition(); }};
     }
     ScreenView SysopView() {
         return {[this](int row) { return door_->RowCp437(row); },
-                [this](int column, int row) { return door_->CellColours(column, row); }};
+                [this](int column, int row) { return door_->CellColours(column, row); },
+                [this] { return door_->CursorPosition(); }};
+    }
+
+    // A chat that scrolls both screens away, ended by the caller's ESC or (sysop_ends) the
+    // sysop's Alt-C: then both screens are as before, and the spinner turns again.
+    void ChatAndScreensComeBack(bool sysop_ends) {
+        const Picture caller_before = TakePicture(CallerView());
+        const Picture sysop_before = TakePicture(SysopView());
+        door_->SendKeys(
+            "\x1B"
+            "c");  // Alt-C
+        BothSee(DoorProcess::kAnyRow, "You are now in CHAT, ALT-C quits");
+        for (int i = 0; i < 30; ++i) caller_->Type("line " + std::to_string(i) + "\r");
+        BothSee(DoorProcess::kAnyRow, "line 29");
+        door_->SendKeys("over to you\r");
+        BothSee(DoorProcess::kAnyRow, "over to you");
+        if (sysop_ends) {
+            door_->SendKeys(
+                "\x1B"
+                "c");
+        } else {
+            caller_->Type("\x1B");
+        }
+        EXPECT_TRUE(caller_->Line().WaitUntil(
+            [&] { return TakePicture(CallerView()) == caller_before; }, kTimeoutMs))
+            << caller_->Screen();
+        EXPECT_TRUE(caller_->Line().WaitUntil(
+            [&] { return TakePicture(SysopView()) == sysop_before; }, kTimeoutMs))
+            << door_->ScreenText();
+        // The spinner turns again: a full turn of its characters after the repaint.
+        const std::size_t repainted = caller_->Received().size();
+        EXPECT_TRUE(caller_->Line().WaitUntil(
+            [&] {
+                const std::string after = caller_->Received().substr(repainted);
+                for (const char spinner : {'\xB3', '/', '\xC4', '\\'}) {
+                    if (after.find(spinner) == std::string::npos) return false;
+                }
+                return true;
+            },
+            kTimeoutMs));
     }
 
     // The caller waits for the text in the row; the sysop's terminal is read meanwhile and
@@ -378,6 +462,76 @@ TEST_F(TypicalCall, OnTheSysopsTerminalWithTheStatusLine) {
     ExpectClosingLines(SysopView());
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
     EXPECT_EQ(door_->RowText(25), std::string(80, ' ')) << "the end clears the status row";
+}
+
+// Every cell of the caller's screen shows a background the door chose: none shows the
+// terminal's own default.
+void ExpectNoDefaultBackground(const ScreenView& screen, const std::string& where) {
+    std::string cells;
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            if (screen.colours(column, row).back != e2e::kDefaultColour) continue;
+            if (cells.size() < 200)
+                cells += " " + std::to_string(column) + "," + std::to_string(row);
+        }
+    }
+    EXPECT_EQ(cells, "") << where << ": cells on the terminal's default background";
+}
+
+// The call on a terminal whose default is black on white: the door's screens look as
+// they do on an ANSI-BBS terminal, black wherever the door means black.
+class LightThemeCall : public TypicalCall {
+  protected:
+    bool LightTheme() const override { return true; }
+};
+
+TEST_F(LightThemeCall, EveryCellOnTheDoorsBackground) {
+    BothSee(20, kMenuPrompt);
+    ExpectMenu(CallerView());
+    ExpectNoDefaultBackground(CallerView(), "menu");
+    EXPECT_EQ(caller_->CellColours(36, 4), (Colours{15, 0})) << "white text on black";
+    caller_->Type("o");
+    BothSee(23, kPagePrompt);
+    ExpectFirstPage(CallerView());
+    ExpectNoDefaultBackground(CallerView(), "page");
+    caller_->Type("q");
+    BothSee(20, kMenuPrompt);
+    door_->SendKeys(
+        "\x1B"
+        "c");  // Alt-C: a chat, typed on both sides
+    BothSee(DoorProcess::kAnyRow, "You are now in CHAT, ALT-C quits");
+    caller_->Type("hello\r");
+    door_->SendKeys("hi there\r");
+    ASSERT_TRUE(caller_->WaitForRow(DoorProcess::kAnyRow, "hi there", kTimeoutMs))
+        << caller_->Screen();
+    ExpectNoDefaultBackground(CallerView(), "chat");
+    caller_->Type("\x1B");
+    // The menu comes back in place of the chat.
+    ASSERT_TRUE(caller_->Line().WaitUntil(
+        [&] { return caller_->Screen().find("hi there") == std::string::npos; }, kTimeoutMs))
+        << caller_->Screen();
+    ExpectMenu(CallerView());
+    ExpectNoDefaultBackground(CallerView(), "after the chat");
+    caller_->Type("q");
+    ASSERT_TRUE(caller_->WaitForRow(4, "Closing door.....", kTimeoutMs)) << caller_->Screen();
+    EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
+    caller_->ReadToEnd(kTimeoutMs);
+    ExpectNoDefaultBackground(CallerView(), "closing lines");
+    EXPECT_EQ(caller_->CellColours(1, 4), (Colours{7, 0}));
+}
+
+// After a chat at the menu and at a page prompt both screens are as before, and the wait
+// goes on with its spinner.
+TEST_F(TypicalCall, AfterAChatTheScreensComeBack) {
+    BothSee(20, kMenuPrompt);
+    ChatAndScreensComeBack(false);
+    caller_->Type("o");
+    BothSee(23, kPagePrompt);
+    ChatAndScreensComeBack(true);
+    ExpectFirstPage(CallerView());
+    caller_->Type("q");
+    BothSee(20, kMenuPrompt);
+    ExpectMenu(CallerView());
 }
 
 // The same call to a caller's UTF-8 terminal (the Linux telnet client in xterm): the whole
@@ -434,9 +588,11 @@ TEST_P(Utf8Call, ListingMenuAndChat) {
     ASSERT_TRUE(door_->WaitForText(DoorProcess::kAnyRow, "Gr\u00FC\u00DFe ?yw", kTimeoutMs))
         << door_->ScreenText();
     EXPECT_EQ(caller_->Data().find('\x7F'), std::string::npos) << "a DEL was echoed";
-    caller_->Type("\x1B");  // ends the chat; the menu's key wait goes on
-    ASSERT_TRUE(caller_->WaitForRow(DoorProcess::kAnyRow, "Chat with ya later..", kTimeoutMs))
+    caller_->Type("\x1B");  // ends the chat; the menu comes back and its key wait goes on
+    ASSERT_TRUE(caller_->Line().WaitUntil(
+        [&] { return caller_->Screen().find(typed) == std::string::npos; }, kTimeoutMs))
         << caller_->Screen();
+    ExpectMenu(CallerView());
     caller_->Type("q");
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0);
     caller_->ReadToEnd(kTimeoutMs);
@@ -485,7 +641,8 @@ class HandedOverCall : public ::testing::Test {
     void RunTheTypicalCall() {
         const ScreenView caller{
             [this](int row) { return caller_->Row(row); },
-            [this](int column, int row) { return caller_->CellColours(column, row); }};
+            [this](int column, int row) { return caller_->CellColours(column, row); },
+            [this] { return caller_->CursorPosition(); }};
         ASSERT_TRUE(caller_->WaitForRow(20, kMenuPrompt, kTimeoutMs))
             << caller_->Screen() << door_->ScreenText();
         ExpectMenu(caller);

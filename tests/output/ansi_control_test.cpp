@@ -8,18 +8,18 @@
 
 namespace {
 
-TEST(ForegroundSequence, AllSixteenColoursOnBlackAndOnABackground) {
-    const char* on_black[16] = {"\x1B[0;30m", "\x1B[0;34m", "\x1B[0;32m", "\x1B[0;36m",
-                                "\x1B[0;31m", "\x1B[0;35m", "\x1B[0;33m", "\x1B[0;37m",
-                                "\x1B[1;30m", "\x1B[1;34m", "\x1B[1;32m", "\x1B[1;36m",
-                                "\x1B[1;31m", "\x1B[1;35m", "\x1B[1;33m", "\x1B[1;37m"};
-    const char* back_parts[8] = {"", ";44m", ";42m", ";46m", ";41m", ";45m", ";43m", ";47m"};
+TEST(ForegroundSequence, AllSixteenColoursOverEveryBackground) {
+    const char* bright[8] = {"\x1B[1;30m", "\x1B[1;34m", "\x1B[1;32m", "\x1B[1;36m",
+                             "\x1B[1;31m", "\x1B[1;35m", "\x1B[1;33m", "\x1B[1;37m"};
+    const char* dim_starts[8] = {"\x1B[0;30", "\x1B[0;34", "\x1B[0;32", "\x1B[0;36",
+                                 "\x1B[0;31", "\x1B[0;35", "\x1B[0;33", "\x1B[0;37"};
+    const char* back_parts[8] = {";40m", ";44m", ";42m", ";46m", ";41m", ";45m", ";43m", ";47m"};
     for (uint8_t fore = 0; fore < 16; ++fore) {
-        EXPECT_EQ(ForegroundSequence(fore, 0).str(), on_black[fore]) << int(fore);
-        for (uint8_t back = 1; back < 8; ++back) {
-            std::string expected = on_black[fore];
-            // A dim colour carries the background part; a bright one never does.
-            if (fore < 8) expected = expected.substr(0, 6) + back_parts[back];
+        for (uint8_t back = 0; back < 8; ++back) {
+            // A dim colour resets the attributes, so it states the background too, black
+            // included; a bright one resets nothing and never carries one.
+            const std::string expected = fore < 8 ? std::string(dim_starts[fore]) + back_parts[back]
+                                                  : std::string(bright[fore - 8]);
             EXPECT_EQ(ForegroundSequence(fore, back).str(), expected)
                 << int(fore) << " on " << int(back);
         }
@@ -44,7 +44,7 @@ struct ForeCase {
 
 TEST_F(AnsiControlTest, SetForeSendsTheSequenceAndSetsTheLocalColour) {
     const ForeCase cases[] = {
-        {0, 4, "\x1B[0;31m"},    {1, 4, "\x1B[0;31;44m"}, {1, 12, "\x1B[1;31m"},
+        {0, 4, "\x1B[0;31;40m"}, {1, 4, "\x1B[0;31;44m"}, {1, 12, "\x1B[1;31m"},
         {4, 1, "\x1B[0;34;41m"}, {4, 9, "\x1B[1;34m"},    {7, 0, "\x1B[0;30;47m"},
     };
     for (const ForeCase& c : cases) {

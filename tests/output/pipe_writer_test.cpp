@@ -37,14 +37,14 @@ TEST_F(PipeWriterTest, WriteCarriesOutPipeCodes) {
         {"|-1x", "x", "x", 7, 0},
         {"|16x", "\x1B[40mx", "x", 7, 0},
         {"|23x", "\x1B[47mx", "x", 7, 7},
-        {"|01|17", "\x1B[0;34m\x1B[44m", "", 1, 1},
+        {"|01|17", "\x1B[0;34;40m\x1B[44m", "", 1, 1},
         {"|17|04", "\x1B[44m\x1B[0;31;44m", "", 4, 1},
         // The shared number conversion: blanks, a sign and "$" hexadecimal are allowed.
-        {"| 7x", "\x1B[0;37mx", "x", 7, 0},
-        {"|+7x", "\x1B[0;37mx", "x", 7, 0},
+        {"| 7x", "\x1B[0;37;40mx", "x", 7, 0},
+        {"|+7x", "\x1B[0;37;40mx", "x", 7, 0},
         {"|$Fx", "\x1B[1;37mx", "x", 15, 0},
         {"|$ex", "\x1B[1;33mx", "x", 14, 0},
-        {"|$17", "\x1B[0;34m7", "7", 1, 0},
+        {"|$17", "\x1B[0;34;40m7", "7", 1, 0},
         // No code: the bar is shown and scanning goes on right after it.
         {"|7 x", "|7 x", "|7 x", 7, 0},
         {"|7xy", "|7xy", "|7xy", 7, 0},
@@ -53,11 +53,11 @@ TEST_F(PipeWriterTest, WriteCarriesOutPipeCodes) {
         {"|-", "|-", "|-", 7, 0},
         {"|$", "|$", "|$", 7, 0},
         {"ab|", "ab|", "ab|", 7, 0},
-        {"||07", "|\x1B[0;37m", "|", 7, 0},
+        {"||07", "|\x1B[0;37;40m", "|", 7, 0},
         {"|||12", "||\x1B[1;31m", "||", 12, 0},
         {"|a|14b", "|a\x1B[1;33mb", "|ab", 14, 0},
         // A bar and one character at the end of the text.
-        {"x|7", "x\x1B[0;37m", "x", 7, 0},
+        {"x|7", "x\x1B[0;37;40m", "x", 7, 0},
         {"x|C", "x|C", "x|C", 7, 0},
         {"", "", "", 7, 0},
         // Each character is its own DoorSend: the emulator's answer to a cursor query in
@@ -123,7 +123,7 @@ TEST_F(PipeWriterTest, LineEndCodeBypassesTheEmulator) {
 
 TEST_F(PipeWriterTest, CodesAtTheEndOfAFullText) {
     DoorWrite(Text(std::string(253, 'a') + "|7"));
-    EXPECT_EQ(line.sent, std::string(253, 'a') + "\x1B[0;37m");
+    EXPECT_EQ(line.sent, std::string(253, 'a') + "\x1B[0;37;40m");
     line.sent.clear();
     DoorWrite(Text(std::string(252, 'a') + "|12"));
     EXPECT_EQ(line.sent, std::string(252, 'a') + "\x1B[1;31m");
@@ -134,7 +134,7 @@ TEST_F(PipeWriterTest, CodesAtTheEndOfAFullText) {
     line.sent.clear();
     // The code that would begin at the 254th byte is cut by the text's limit.
     DoorWrite(Text(std::string(253, 'a') + "|14x"));
-    EXPECT_EQ(line.sent, std::string(253, 'a') + "\x1B[0;34m");
+    EXPECT_EQ(line.sent, std::string(253, 'a') + "\x1B[0;34;40m");
 }
 
 TEST_F(PipeWriterTest, SendGoesByteForByteWithoutPipeCodes) {
@@ -249,7 +249,7 @@ TEST_F(PipeWriterTest, CustomPromptIsErasedByItsVisibleLength) {
     DoorState.PausePrompt = "|12Wait";
     TypeKeys("k");
     DoorPause();
-    EXPECT_EQ(line.sent, "\x1B[1;31mWait\x08\x08\x08\x08\x1B[K\x1B[0;37m\x1B[40m");
+    EXPECT_EQ(line.sent, "\x1B[1;31mWait\x08\x08\x08\x08\x1B[K\x1B[0;37;40m\x1B[40m");
 }
 
 TEST_F(PipeWriterTest, PauseWithoutAnsiErasesWithBackspacesOnly) {

@@ -1,6 +1,7 @@
 #include "viewer/menu_screen.h"
 
 #include "door/output/ansi_control.h"
+#include "door/setup/door_state.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -139,6 +140,51 @@ TEST_F(MenuScreenTest, SpinnerWithoutAnsiRunsOnAsText) {
     EXPECT_EQ(SpinWaitKey(40), 'k');
     EXPECT_EQ(line.sent, "\xB3/\xC4\\\xB3");
     EXPECT_EQ(ScreenRow(1).substr(0, 5), "\xB3/\xC4\\\xB3");
+}
+
+// The spinner's bytes over the simulated clock, on lines of the drop file's rates: below
+// 19200 under a quarter of what the line carries (bits / 10 bytes a second), counted as a
+// UTF-8 line carries them (the vertical and horizontal bar take three bytes there); from
+// 19200 on the frame of fast lines, as before. The picture is the same at every rate.
+TEST_F(MenuScreenTest, SpinnerKeepsToAQuarterOfASlowLine) {
+    constexpr std::size_t kTurns = 200;
+    const struct {
+        uint16_t rate;
+        const char* first_frames;  // what the line carries first
+    } cases[] = {
+        {300, "\xB3\x08"},
+        {2400, "\xB3\x08/\x08"},
+        {9600, "\xB3\x08/\x08\xC4\x08\\\x08"},
+        {19200, "\xB3\x1B[20;55H\x1B[20;55H/\x1B[20;55H\x1B[20;55H"},
+        {38400, "\xB3\x1B[20;55H\x1B[20;55H/\x1B[20;55H\x1B[20;55H"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        Restart();
+        DoorState.BaudRate = c.rate;
+        DoorState.IdleLimitMinutes = 5;
+        DoorGotoXY(55, 20);
+        line.sent.clear();
+        spinner_clock.on_wait = [&](std::size_t turn) {
+            if (turn == kTurns) CallerTypes("k");
+        };
+        EXPECT_EQ(SpinWaitKey(40), 'k');
+        EXPECT_EQ(line.sent.rfind(c.first_frames, 0), 0u);
+        std::size_t wide = 0;
+        for (char ch : line.sent) wide += ch == '\xB3' || ch == '\xC4';
+        const double seconds = spinner_clock.slept_ms / 1000.0;
+        const double per_second = static_cast<double>(line.sent.size() + 2 * wide) / seconds;
+        if (c.rate < 19200) {
+            EXPECT_LT(per_second, c.rate / 10.0 / 4.0);
+        } else {
+            EXPECT_EQ(line.sent.size(), kTurns * 17);
+        }
+        EXPECT_TRUE(ScreenRow(20)[54] == '\xB3' || ScreenRow(20)[54] == '/' ||
+                    ScreenRow(20)[54] == '\xC4' || ScreenRow(20)[54] == '\\');
+        EXPECT_EQ(ScreenRow(20)[55], ' ');
+        EXPECT_EQ(ConsoleColumn(), 55);
+        EXPECT_EQ(ConsoleRow(), 20);
+    }
 }
 
 TEST_F(MenuScreenTest, AnyKeyEndsTheEndPromptAndLastKeyStays) {

@@ -311,7 +311,7 @@ TEST_F(TrafficListingTest, OneConnectionReachesTheCallerInItsOrderOfWrites) {
         "\x1B[6;29H" + blue + "9" + white + ":" + blue + "5" + white + ":" + blue + "3" +
         light_red + "\x1B[5;42H2" + white + ":" + light_red + "280" + white + "/" + light_red +
         "1" + white + "." + light_red + "0" + "\x1B[6;42H\x1B[1;32m101" +
-        "\x1B[0;31m\x1B[5;60H1000\x1B[5;70H10" + yellow + "\r\n";
+        "\x1B[0;31;40m\x1B[5;60H1000\x1B[5;70H10" + yellow + "\r\n";
     EXPECT_NE(line.sent.find(expected), std::string::npos) << line.sent;
 }
 
