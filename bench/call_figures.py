@@ -751,6 +751,9 @@ def main():
     build = os.path.abspath(args.build)
     binary = os.path.abspath(args.binary or os.path.join(build, "quorbel"))
     skip = set(args.skip) | (set(PHASES) - set(args.only) if args.only else set())
+    if args.profile:
+        args.profile = os.path.abspath(args.profile)
+        os.makedirs(args.profile, exist_ok=True)
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
 
     reader = Reader()
