@@ -70,11 +70,9 @@ bool FossilInit() {
 }
 
 void FossilSend(std::string_view text) {
-    for (char c : text) {
-        FossilRegisters regs;
-        regs.set_al(static_cast<uint8_t>(c));
-        Call(fossil_fn::kTransmitWait, regs);
-    }
+    FossilDriver& driver = GetFossilDriver();
+    const auto port = static_cast<uint16_t>(DoorState.ComPort);
+    for (char c : text) driver.TransmitWait(port, static_cast<uint8_t>(c));
 }
 
 void FossilReadChar(uint8_t& ch) {

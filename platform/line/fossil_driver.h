@@ -2,6 +2,7 @@
 // in AH, the port in DX, the other registers as the function needs them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,6 +45,39 @@ class FossilDriver {
   public:
     virtual ~FossilDriver() = default;
     virtual void Interrupt14(FossilRegisters& regs) = 0;
+
+    // Function 01h (transmit with wait) for one byte on a port (DX), the call made for
+    // every byte the door sends. While the driver has lent room in its transmit buffer for
+    // the port, a byte that goes out as itself is stored there at once, with the answer
+    // the interrupt would give; any other byte, and every byte when no room is lent, goes
+    // through Interrupt14.
+    uint16_t TransmitWait(uint16_t port, uint8_t byte) {
+        if (port == lent_.port && lent_.free != 0 && byte < lent_.plain_below) {
+            *lent_.next++ = byte;
+            --lent_.free;
+            return lent_.status;
+        }
+        FossilRegisters regs;
+        regs.set_ah(fossil_fn::kTransmitWait);
+        regs.set_al(byte);
+        regs.dx = port;
+        Interrupt14(regs);
+        return regs.ax;
+    }
+
+  protected:
+    // Room lent to TransmitWait: the next free byte of a port's transmit buffer, how many
+    // bytes may still go there, the bytes that go out as themselves (below plain_below)
+    // and the status function 01h answers meanwhile. A driver that lends room takes it
+    // back (and counts what was stored) before it does anything else with that buffer.
+    struct LentRoom {
+        uint8_t* next = nullptr;
+        std::size_t free = 0;
+        uint16_t port = 0;
+        uint16_t plain_below = 0;
+        uint16_t status = 0;
+    };
+    LentRoom lent_;
 };
 
 // The driver in use: the Linux driver (configured by FOSSIL_COM1, FOSSIL_COM2 ...)
