@@ -69,10 +69,10 @@ bool FossilInit() {
     return true;
 }
 
+// Function 01h once for each byte, in order.
 void FossilSend(std::string_view text) {
-    FossilDriver& driver = GetFossilDriver();
-    const auto port = static_cast<uint16_t>(DoorState.ComPort);
-    for (char c : text) driver.TransmitWait(port, static_cast<uint8_t>(c));
+    GetFossilDriver().TransmitEach(static_cast<uint16_t>(DoorState.ComPort),
+                                   reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 void FossilReadChar(uint8_t& ch) {

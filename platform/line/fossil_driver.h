@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -65,11 +66,35 @@ class FossilDriver {
         return regs.ax;
     }
 
+    // TransmitWait for each of n bytes in turn. The bytes that lent room takes are copied
+    // there together; the others go one at a time through TransmitWait.
+    void TransmitEach(uint16_t port, const uint8_t* bytes, std::size_t n) {
+        while (n != 0) {
+            if (port == lent_.port && lent_.free != 0) {
+                const std::size_t limit = n < lent_.free ? n : lent_.free;
+                std::size_t plain = limit;
+                if (lent_.plain_below <= 0xFF) {
+                    plain = 0;
+                    while (plain < limit && bytes[plain] < lent_.plain_below) ++plain;
+                }
+                std::memcpy(lent_.next, bytes, plain);
+                lent_.next += plain;
+                lent_.free -= plain;
+                bytes += plain;
+                n -= plain;
+                if (n == 0) return;
+            }
+            TransmitWait(port, *bytes++);
+            --n;
+        }
+    }
+
   protected:
-    // Room lent to TransmitWait: the next free byte of a port's transmit buffer, how many
-    // bytes may still go there, the bytes that go out as themselves (below plain_below)
-    // and the status function 01h answers meanwhile. A driver that lends room takes it
-    // back (and counts what was stored) before it does anything else with that buffer.
+    // Room lent to TransmitWait and TransmitEach: the next free byte of a port's transmit
+    // buffer, how many bytes may still go there, the bytes that go out as themselves (below
+    // plain_below) and the status function 01h answers meanwhile. A driver that lends room
+    // takes it back (and counts what was stored) before it does anything else with that
+    // buffer.
     struct LentRoom {
         uint8_t* next = nullptr;
         std::size_t free = 0;
