@@ -8,8 +8,15 @@ Processor time is the door process's own, read from /proc/<pid>/schedstat (nanos
 on the processor) with utime + stime from /proc/<pid>/stat beside it; both are process
 time, so other work on the machine changes them little. Reports:
 
-  0. the floor: bench/spinner_floor, a process that only sleeps 40 ms and sends a frame's
-     nine bytes to the caller, over and over: what one wake and one send cost here;
+  a. user-space instructions inside one listing page, headless and drawn, counted by
+     callgrind (collecting only inside the listing), and per spinner frame at the menu:
+     counts that no load on the machine moves;
+  b. the menu's spinner beside the floor (bench/spinner_floor), headless and drawn: the
+     floor and the door run at once and are read over the same windows, and the ratio of
+     their processor time per frame is given as the median over the windows;
+  0. the floor alone: bench/spinner_floor, a process that only sleeps 40 ms and sends
+     nine bytes to the caller (drawn: and writes 17 bytes to a pseudo-terminal), over and
+     over: what one wake and one send cost here;
   1. the menu's spinner: share of one core and microseconds per frame (a frame is one
      spinner character with its two cursor moves), drawn and headless;
   2. a listing page with its one spinner turn (the caller's N already waiting), drawn
@@ -22,15 +29,23 @@ time, so other work on the machine changes them little. Reports:
      slowed by it);
   6. peak resident memory of a drawn door after a listing;
   7. a fingerprint of one scripted call (keys typed ahead, so every prompt takes one
-     spinner turn): the SHA-256 of every byte the caller received and of the sysop's
-     final screen as libvterm shows it. Two builds that behave the same print the same.
+     spinner turn): the SHA-256 of every byte the caller received, of the caller's final
+     screen and of the sysop's final screen as libvterm shows them. Two builds that
+     behave the same print the same.
 
-Goals: spinner at most 0.2% of a core drawn and 0.15% headless; a listing page at most
-150 us drawn and 80 us headless; key to echo median at most 5 ms; at least 512 bytes per
-write to the caller on a listing; peak RSS at most 6 MB.
+Goals: a listing page at most 200,000 instructions headless and 300,000 drawn (callgrind;
+100,000 headless would be 30 a byte sent); the spinner at most 1.15 times the floor's
+processor time headless and 1.3 times drawn; and nothing else worse than before: key to
+echo, bytes per write, peak RSS, the fingerprint. On this machine one 40 ms wake and one
+loopback send cost about 100 us, so goals in microseconds depend on the machine; the
+counts and the ratios do not.
 
 Usage: bench/call_figures.py [--build DIR | --binary FILE] [--seconds N] [--pages N]
-                             [--keys N] [--doors N] [--skip PHASE ...]
+                             [--keys N] [--doors N] [--skip PHASE ...] [--only PHASE ...]
+                             [--instruction-pages N] [--windows N] [--window-seconds S]
+                             [--profile DIR]
+Needs valgrind (callgrind) for the instruction counts; --profile keeps its files for
+callgrind_annotate (where the instructions go).
 """
 
 import argparse
@@ -44,6 +59,7 @@ import os
 import pty
 import re
 import selectors
+import shutil
 import signal
 import socket
 import statistics
@@ -59,8 +75,10 @@ SPINNER = frozenset(b"\xb3/\xc4\\")
 PROMPT = b"lease"  # the menu's prompt, "... selection please: "
 PAGE_PROMPT = b" / ("  # the listing's page prompt, "(N)ext / (Q)uit:"
 ALT_C = b"\x1bc"
+FLOOR_FRAME_BYTES = 9  # what bench/spinner_floor sends the caller each frame
 CLK_TCK = os.sysconf("SC_CLK_TCK")
-PHASES = ("floor", "spinner", "listing", "doors", "chat", "strace", "fingerprint")
+PHASES = ("instructions", "ratio", "floor", "spinner", "listing", "doors", "chat", "strace",
+          "fingerprint")
 
 def dos_lines(lines):
     return "".join(line + "\r\n" for line in lines)
@@ -201,7 +219,7 @@ class Door:
     """One door process for one caller on TCP; the sysop's screen on a pty or headless."""
 
     def __init__(self, binary, directory, listener, reader, headless, strace_log=None,
-                 keep=True):
+                 keep=True, wrapper=None):
         self.reader = reader
         env = dict(os.environ, TERM="xterm-256color",
                    FOSSIL_COM1="tcp:127.0.0.1:%d" % listener.getsockname()[1])
@@ -211,6 +229,8 @@ class Door:
         command = [binary]
         if strace_log:
             command = ["strace", "-qq", "-ttt", "-o", strace_log] + command
+        if wrapper:
+            command = wrapper + command
         self.master = None
         self.screen = Stream(keep)
         if headless:
@@ -232,7 +252,7 @@ class Door:
             os.close(slave)
             self.master = master
             reader.add(master, self.screen)
-        listener.settimeout(15)
+        listener.settimeout(60 if wrapper else 15)
         self.sock, _ = listener.accept()
         self.sock.setblocking(True)
         self.line = Stream(keep)
@@ -351,12 +371,23 @@ def run_listing(door, pages):
 
 
 class FloorProcess(Door):
-    """bench/spinner_floor: only sleeps 40 ms and sends one frame's bytes, over and over."""
+    """bench/spinner_floor: only sleeps 40 ms and sends one frame's bytes, over and over;
+    drawn, it also writes a frame's 17 bytes to a pseudo-terminal each time."""
 
-    def __init__(self, program, listener, reader):
+    def __init__(self, program, listener, reader, drawn=False):
         self.reader = reader
         self.master = None
-        self.process = subprocess.Popen([program, str(listener.getsockname()[1])])
+        self.screen = Stream(False)
+        command = [program, str(listener.getsockname()[1])] + (["drawn"] if drawn else [])
+        if drawn:
+            master, slave = pty.openpty()
+            fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            self.process = subprocess.Popen(command, stdout=slave)
+            os.close(slave)
+            self.master = master
+            reader.add(master, self.screen)
+        else:
+            self.process = subprocess.Popen(command)
         self.pid = self.process.pid
         listener.settimeout(15)
         self.sock, _ = listener.accept()
@@ -375,6 +406,117 @@ def measure_floor(program, listener, reader, seconds):
     finally:
         floor.close()
     return {"percent": percent(cpu_s, wall), "us_per_frame": cpu_s / frames * 1e6}
+
+
+def measure_ratio(binary, floor_program, directory, listener, reader, windows, seconds):
+    """The menu's spinner beside the floor, headless and drawn: all four processes run at
+    once, and each window reads the processor time of all four, so that a door and its
+    floor share the machine's load in every window. The order in which the four are read
+    turns from window to window. Per window: CPU per frame of each (frames counted on the
+    caller's line; the floor sends one every 40 ms), and the ratio door / floor."""
+    procs = {}
+    try:
+        procs["floor headless"] = FloorProcess(floor_program, listener, reader)
+        procs["floor drawn"] = FloorProcess(floor_program, listener, reader, drawn=True)
+        for drawn in (False, True):
+            door = Door(binary, directory, listener, reader, not drawn, keep=True)
+            door.line.wait_for(PROMPT)
+            procs["door drawn" if drawn else "door headless"] = door
+        time.sleep(1)
+        names = list(procs)
+        per_frame = collections.defaultdict(list)
+        for w in range(windows):
+            order = names[w % 4:] + names[:w % 4]
+            start = {n: (procs[n].cpu()[0], procs[n].line.size(), procs[n].line.count)
+                     for n in order}
+            begin = time.perf_counter()
+            time.sleep(seconds)
+            wall = time.perf_counter() - begin
+            for n in order:
+                ns = procs[n].cpu()[0] - start[n][0]
+                if n.startswith("door"):
+                    line = procs[n].line
+                    frames = line.frames(start[n][1], line.size())
+                else:
+                    frames = (procs[n].line.count - start[n][2]) / FLOOR_FRAME_BYTES
+                per_frame[n].append(ns / 1e3 / max(frames, 1))
+        for n in names:
+            if n.startswith("door"):
+                procs[n].send(b"q")
+    finally:
+        for proc in procs.values():
+            proc.close()
+    result = {}
+    for kind in ("headless", "drawn"):
+        ratios = [d / f for d, f in zip(per_frame["door " + kind], per_frame["floor " + kind])]
+        result[kind] = {"ratio": statistics.median(ratios), "ratios": ratios,
+                        "door_us": statistics.median(per_frame["door " + kind]),
+                        "floor_us": statistics.median(per_frame["floor " + kind])}
+    return result
+
+
+def callgrind_total(path):
+    """The instructions a callgrind output file counted in all."""
+    with open(path) as f:
+        for line in f:
+            if line.startswith(("totals:", "summary:")):
+                return int(line.split()[1])
+    raise RuntimeError(f"no totals in {path}")
+
+
+def measure_instructions(binary, build, listener, reader, headless, pages, keep_dir=None):
+    """User-space instructions inside the listing, counted by callgrind, which collects only
+    while ShowTraffic runs: a listing of pages full pages (eight connections each, the file
+    ending with the last), every key typed ahead, so that each page has its one spinner
+    turn (N at the page prompts, Enter at the last page's prompt). Load does not move the
+    count."""
+    with tempfile.TemporaryDirectory() as directory:
+        write_files(directory, build, 8 * pages)
+        name = "headless" if headless else "drawn"
+        out = os.path.join(keep_dir or directory, f"callgrind.listing-{name}.out")
+        wrapper = ["valgrind", "--tool=callgrind", "-q", "--log-file=/dev/null",
+                   "--collect-atstart=no", "--toggle-collect=ShowTraffic*",
+                   f"--callgrind-out-file={out}"]
+        door = Door(binary, directory, listener, reader, headless, wrapper=wrapper)
+        try:
+            door.line.wait_for(PROMPT, 0, 120)
+            start = door.line.size()
+            door.send(b"o" + b"n" * (pages - 1) + b"\r")
+            door.line.wait_for(b"ontinue", start, 60 + 5 * pages)
+            door.line.wait_for(PROMPT, start, 60)  # the menu again, drawn after the listing
+            with door.line.lock:
+                data = bytes(door.line.data)
+            end = data.find(b"\x1b[2J", data.find(b"ontinue", start))
+            door.send(b"q")
+            door.process.wait(timeout=120)
+        finally:
+            door.close()
+        instructions = callgrind_total(out)
+    return {"per_page": instructions / pages, "bytes_per_page": (end - start) / pages,
+            "file": out if keep_dir else None}
+
+
+def measure_frame_instructions(binary, directory, listener, reader, headless, seconds,
+                               keep_dir=None):
+    """User-space instructions per spinner frame at the menu, counted by callgrind while
+    the menu's key wait (SpinWaitKey) runs."""
+    name = "headless" if headless else "drawn"
+    out = os.path.join(keep_dir or directory, f"callgrind.spinner-{name}.out")
+    wrapper = ["valgrind", "--tool=callgrind", "-q", "--log-file=/dev/null",
+               "--collect-atstart=no", "--toggle-collect=SpinWaitKey*",
+               f"--callgrind-out-file={out}"]
+    door = Door(binary, directory, listener, reader, headless, wrapper=wrapper)
+    try:
+        door.line.wait_for(PROMPT, 0, 120)
+        start = door.line.data.find(PROMPT)
+        time.sleep(seconds)
+        end = door.line.size()
+        door.send(b"q")
+        door.process.wait(timeout=120)
+    finally:
+        door.close()
+    frames = door.line.frames(start, end)
+    return {"per_frame": callgrind_total(out) / max(frames, 1), "frames": frames}
 
 
 def measure_listing(binary, directory, listener, reader, headless, pages):
@@ -556,9 +698,18 @@ class VTermScreen:
         self.lib.vterm_free(self.vt)
 
 
+def screen_digest(data):
+    screen = VTermScreen()
+    screen.feed(data)
+    digest = screen.digest()
+    screen.close()
+    return digest
+
+
 def fingerprint(binary, directory, listener, reader):
     """One call with every key typed ahead: O, three more pages, Q back to the menu, I, Q
-    at its first page, Q. The caller's bytes and the sysop's final screen, as digests."""
+    at its first page, Q. The caller's bytes, the caller's final screen (the bytes read as
+    code page 437) and the sysop's final screen, as digests."""
     door = Door(binary, directory, listener, reader, False)
     try:
         door.send(b"onnnqiqq")
@@ -566,12 +717,10 @@ def fingerprint(binary, directory, listener, reader):
         time.sleep(0.5)  # the reader takes the last bytes
     finally:
         door.close()
-    screen = VTermScreen()
-    screen.feed(door.screen.data)
-    digest = screen.digest()
-    screen.close()
-    return {"caller": hashlib.sha256(door.line.data).hexdigest(), "caller_bytes":
-            len(door.line.data), "screen": digest, "exit": door.process.returncode}
+    caller = bytes(door.line.data)
+    return {"caller": hashlib.sha256(caller).hexdigest(), "caller_bytes": len(caller),
+            "caller_screen": screen_digest(caller.decode("cp437").encode()),
+            "screen": screen_digest(door.screen.data), "exit": door.process.returncode}
 
 
 def summary(values, unit):
@@ -590,10 +739,21 @@ def main():
     parser.add_argument("--keys", type=int, default=100)
     parser.add_argument("--doors", type=int, default=32)
     parser.add_argument("--skip", nargs="*", default=[], choices=PHASES)
+    parser.add_argument("--only", nargs="*", default=[], choices=PHASES)
+    parser.add_argument("--instruction-pages", type=int, default=40,
+                        help="pages of the listing counted by callgrind")
+    parser.add_argument("--windows", type=int, default=12,
+                        help="windows of the spinner-to-floor ratio")
+    parser.add_argument("--window-seconds", type=float, default=5)
+    parser.add_argument("--profile", metavar="DIR",
+                        help="keep the callgrind files in DIR (for callgrind_annotate)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     binary = os.path.abspath(args.binary or os.path.join(build, "quorbel"))
-    skip = set(args.skip)
+    skip = set(args.skip) | (set(PHASES) - set(args.only) if args.only else set())
+    if args.profile:
+        args.profile = os.path.abspath(args.profile)
+        os.makedirs(args.profile, exist_ok=True)
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
 
     reader = Reader()
@@ -611,6 +771,31 @@ def main():
         write_files(directory, build, 8 * (args.pages + 4))
         report("door:", binary)
         floor = os.path.join(build, "bench", "spinner_floor")
+        if "instructions" not in skip and not shutil.which("valgrind"):
+            report("instructions:", "not counted: valgrind is not installed")
+        elif "instructions" not in skip:
+            for headless in (True, False):
+                r = measure_instructions(binary, build, listener, reader, headless,
+                                         args.instruction_pages, args.profile)
+                report(f"listing page, {'headless' if headless else 'drawn'}, callgrind:",
+                       f"{r['per_page']:,.0f} instructions per page ({r['bytes_per_page']:.0f} "
+                       f"bytes to the caller, {r['per_page'] / r['bytes_per_page']:.0f} a byte; "
+                       f"{args.instruction_pages} pages)")
+            for headless in (True, False):
+                r = measure_frame_instructions(binary, directory, listener, reader, headless,
+                                               min(args.seconds, 10), args.profile)
+                report(f"spinner frame, {'headless' if headless else 'drawn'}, callgrind:",
+                       f"{r['per_frame']:,.0f} instructions per frame ({r['frames']} frames)")
+        if "ratio" not in skip and os.path.exists(floor):
+            r = measure_ratio(binary, floor, directory, listener, reader, args.windows,
+                              args.window_seconds)
+            for kind in ("headless", "drawn"):
+                k = r[kind]
+                report(f"spinner / floor, {kind}:",
+                       f"{k['ratio']:.3f} median (door {k['door_us']:.0f} us, floor "
+                       f"{k['floor_us']:.0f} us a frame; ratios "
+                       f"{min(k['ratios']):.2f}-{max(k['ratios']):.2f}, "
+                       f"{args.windows} windows of {args.window_seconds:.0f} s)")
         if "floor" not in skip and os.path.exists(floor):
             r = measure_floor(floor, listener, reader, args.seconds)
             report("floor (sleep 40 ms, send 9 bytes):",
@@ -652,6 +837,7 @@ def main():
         if "fingerprint" not in skip:
             r = fingerprint(binary, directory, listener, reader)
             report("caller's bytes of the scripted call:", f"{r['caller'][:16]} ({r['caller_bytes']} bytes)")
+            report("caller's final screen (libvterm):", r["caller_screen"][:16])
             report("sysop's final screen (libvterm):", f"{r['screen'][:16]} (exit code {r['exit']})")
     return 0
 

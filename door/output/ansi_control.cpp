@@ -1,5 +1,7 @@
 #include "door/output/ansi_control.h"
 
+#include <charconv>
+
 #include "door/output/pipe_writer.h"
 #include "door/serial/fossil.h"
 #include "door/setup/door_state.h"
@@ -35,17 +37,6 @@ void SendToCaller(const Text& sequence) {
     if (HasCaller()) FossilSend(sequence.view());
 }
 
-// Decimal digits without leading zeros.
-void AppendDecimal(Text& text, unsigned value) {
-    char digits[10];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n > 0) text.Append(digits[--n]);
-}
-
 }  // namespace
 
 Text ForegroundSequence(uint8_t fore, uint8_t back) {
@@ -70,11 +61,18 @@ Text BackgroundSequence(uint8_t back) {
 }
 
 Text CursorSequence(unsigned row, unsigned column, char final_letter) {
-    Text sequence = "\x1B[";
-    AppendDecimal(sequence, row);
-    sequence.Append(';');
-    AppendDecimal(sequence, column);
-    return sequence.Append(final_letter);
+    // ESC [, two numbers of up to ten digits (decimal, no leading zeros), ";" and the letter;
+    // the numbers end before the last byte, which the letter may take.
+    char bytes[2 + 10 + 1 + 10 + 1];
+    char* const last = bytes + sizeof bytes - 1;
+    char* end = bytes;
+    *end++ = '\x1B';
+    *end++ = '[';
+    end = std::to_chars(end, last, row).ptr;
+    *end++ = ';';
+    end = std::to_chars(end, last, column).ptr;
+    *end++ = final_letter;
+    return Text(std::string_view(bytes, static_cast<std::size_t>(end - bytes)));
 }
 
 void DoorSetFore(uint8_t colour) {

@@ -29,10 +29,25 @@ constexpr int32_t kMaxRegionRow = kScreenRows + 1;
 constexpr int kMaxAttributeValues = 4;
 
 // The final letters that end an ESC [ sequence; every other byte is collected.
-constexpr std::string_view kFinalLetters = "ABCDHJKfmnrsu";
-
 bool IsFinalLetter(uint8_t ch) {
-    return kFinalLetters.find(static_cast<char>(ch)) != std::string_view::npos;
+    switch (ch) {
+        case 'A':
+        case 'B':
+        case 'C':
+        case 'D':
+        case 'H':
+        case 'J':
+        case 'K':
+        case 'f':
+        case 'm':
+        case 'n':
+        case 'r':
+        case 's':
+        case 'u':
+            return true;
+        default:
+            return false;
+    }
 }
 
 void BackToText() {
@@ -338,9 +353,10 @@ void EmulatorRunSequence(uint8_t final_letter) {
 void AnsiEmulatorWriteBytes(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
+        const EmulatorState state = CurrentEmulatorState();
         // In the text state a run of ordinary bytes goes to the console in one call; the
         // console draws it exactly as it would draw the bytes one at a time.
-        if (CurrentEmulatorState() == EmulatorState::Text) {
+        if (state == EmulatorState::Text) {
             std::size_t end = i;
             while (end < bytes.size() && bytes[end] != kEsc && bytes[end] != kTab &&
                    bytes[end] != kFormFeed) {
@@ -351,6 +367,15 @@ void AnsiEmulatorWriteBytes(std::string_view bytes) {
                 i = end;
                 continue;
             }
+        }
+        // While collecting, the bytes up to a final letter join the parameters in one
+        // append (which keeps what fits, as byte by byte would).
+        if (state == EmulatorState::Collecting) {
+            std::size_t end = i;
+            while (end < bytes.size() && !IsFinalLetter(static_cast<uint8_t>(bytes[end]))) ++end;
+            DoorState.EmuParamText.Append(bytes.substr(i, end - i));
+            i = end;
+            if (i == bytes.size()) break;
         }
         EmulatorPutChar(static_cast<uint8_t>(bytes[i]));
         ++i;

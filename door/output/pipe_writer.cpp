@@ -33,6 +33,20 @@ void SendBytes(std::string_view bytes) {
     DrawLocally(bytes);
 }
 
+// The plain characters from p on that go to both sides together: to the next bar, and
+// no further than an "n". The local copy answers a cursor query (ESC [ 6 n) to the
+// caller, and that answer must follow the very character that ends the query, as it
+// does when every character goes on its own; so must the end of the program when a
+// break is waiting (the local copy stops at the first character it draws).
+std::size_t PlainRun(std::string_view bytes, std::size_t p) {
+    if (ConsoleBreakPending()) return 1;
+    std::size_t end = p;
+    while (end < bytes.size() && bytes[end] != kPipe) {
+        if (bytes[end++] == 'n') break;
+    }
+    return end - p;
+}
+
 // Carries out the code of the one or two characters after a bar. False when they are no
 // code (the bar is then shown as itself).
 bool RunPipeCode(std::string_view code) {
@@ -84,10 +98,9 @@ void DoorWrite(const Text& text) {
     std::size_t p = 0;
     while (p < bytes.size()) {
         if (bytes[p] != kPipe) {
-            // Each plain character goes to both sides on its own, so anything the local
-            // copy answers the caller (a cursor report) follows that very character.
-            SendBytes(bytes.substr(p, 1));
-            ++p;
+            const std::size_t run = PlainRun(bytes, p);
+            SendBytes(bytes.substr(p, run));
+            p += run;
             continue;
         }
         std::string_view code = bytes.substr(p + 1, 2);  // two, one or none at the end

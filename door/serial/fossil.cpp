@@ -69,12 +69,10 @@ bool FossilInit() {
     return true;
 }
 
+// Function 01h once for each byte, in order.
 void FossilSend(std::string_view text) {
-    for (char c : text) {
-        FossilRegisters regs;
-        regs.set_al(static_cast<uint8_t>(c));
-        Call(fossil_fn::kTransmitWait, regs);
-    }
+    GetFossilDriver().TransmitEach(static_cast<uint16_t>(DoorState.ComPort),
+                                   reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 void FossilReadChar(uint8_t& ch) {

@@ -45,6 +45,10 @@ class ByteQueue {
         return bytes_.data() + tail_;
     }
     void Commit(size_t n) { tail_ += n; }
+    // The free bytes after the filled part, without moving it: a run to fill in place and
+    // Commit.
+    uint8_t* Tail() { return bytes_.data() + tail_; }
+    size_t TailRoom() const { return N - tail_; }
     void Clear() { head_ = tail_ = 0; }
 
   private:

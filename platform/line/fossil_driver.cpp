@@ -256,12 +256,15 @@ bool SameTarget(const LineTarget& a, const LineTarget& b) {
 class LinuxFossil : public FossilDriver {
   public:
     void Interrupt14(FossilRegisters& regs) override {
-        // Function 01h comes once for every byte the door sends: straight to an open line.
+        TakeBackRoom();
+        // Function 01h comes once for every byte the door sends: straight to an open line,
+        // which then lends room for the bytes that follow.
         const int port = static_cast<int16_t>(regs.dx);
         if (regs.ah() == fossil_fn::kTransmitWait && port >= 0 && port < kFossilPortCount) {
             LinePort* line = ports_[port].get();
             if (line && line->IsOpen()) {
                 regs.ax = line->Transmit(regs.al());
+                LendRoom(regs.dx, *line);
                 return;
             }
         }
@@ -269,6 +272,7 @@ class LinuxFossil : public FossilDriver {
     }
 
     void FlushPending() {
+        TakeBackRoom();
         for (auto& port : ports_) {
             if (port && port->IsOpen()) port->FlushPending();
         }
@@ -287,6 +291,21 @@ class LinuxFossil : public FossilDriver {
     }
 
   private:
+    void LendRoom(uint16_t port, LinePort& line) {
+        if (line.LendRoom(lent_.next, lent_.free, lent_.plain_below, lent_.status)) {
+            lent_.port = port;
+            lent_line_ = &line;
+        }
+    }
+
+    // The bytes stored in lent room join the line's queue; the room is closed.
+    void TakeBackRoom() {
+        if (lent_line_ == nullptr) return;
+        lent_line_->TakeBackRoom(lent_.next);
+        lent_line_ = nullptr;
+        lent_ = LentRoom{};
+    }
+
     // Every call but a transmit on an open line (which Interrupt14 serves itself); kept
     // out of line so that the transmit path stays short.
     [[gnu::noinline]] void OtherCall(FossilRegisters& regs) {
@@ -356,6 +375,7 @@ class LinuxFossil : public FossilDriver {
     }
 
     std::array<std::unique_ptr<LinePort>, kFossilPortCount> ports_;
+    LinePort* lent_line_ = nullptr;  // the port whose room is lent, if any
 };
 
 // Constant-initialised: ready before any code runs, so reaching it needs no guard, and

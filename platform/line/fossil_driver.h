@@ -2,7 +2,9 @@
 // in AH, the port in DX, the other registers as the function needs them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -44,6 +46,63 @@ class FossilDriver {
   public:
     virtual ~FossilDriver() = default;
     virtual void Interrupt14(FossilRegisters& regs) = 0;
+
+    // Function 01h (transmit with wait) for one byte on a port (DX), the call made for
+    // every byte the door sends. While the driver has lent room in its transmit buffer for
+    // the port, a byte that goes out as itself is stored there at once, with the answer
+    // the interrupt would give; any other byte, and every byte when no room is lent, goes
+    // through Interrupt14.
+    uint16_t TransmitWait(uint16_t port, uint8_t byte) {
+        if (port == lent_.port && lent_.free != 0 && byte < lent_.plain_below) {
+            *lent_.next++ = byte;
+            --lent_.free;
+            return lent_.status;
+        }
+        FossilRegisters regs;
+        regs.set_ah(fossil_fn::kTransmitWait);
+        regs.set_al(byte);
+        regs.dx = port;
+        Interrupt14(regs);
+        return regs.ax;
+    }
+
+    // TransmitWait for each of n bytes in turn. The bytes that lent room takes are copied
+    // there together; the others go one at a time through TransmitWait.
+    void TransmitEach(uint16_t port, const uint8_t* bytes, std::size_t n) {
+        while (n != 0) {
+            if (port == lent_.port && lent_.free != 0) {
+                const std::size_t limit = n < lent_.free ? n : lent_.free;
+                std::size_t plain = limit;
+                if (lent_.plain_below <= 0xFF) {
+                    plain = 0;
+                    while (plain < limit && bytes[plain] < lent_.plain_below) ++plain;
+                }
+                std::memcpy(lent_.next, bytes, plain);
+                lent_.next += plain;
+                lent_.free -= plain;
+                bytes += plain;
+                n -= plain;
+                if (n == 0) return;
+            }
+            TransmitWait(port, *bytes++);
+            --n;
+        }
+    }
+
+  protected:
+    // Room lent to TransmitWait and TransmitEach: the next free byte of a port's transmit
+    // buffer, how many bytes may still go there, the bytes that go out as themselves (below
+    // plain_below) and the status function 01h answers meanwhile. A driver that lends room
+    // takes it back (and counts what was stored) before it does anything else with that
+    // buffer.
+    struct LentRoom {
+        uint8_t* next = nullptr;
+        std::size_t free = 0;
+        uint16_t port = 0;
+        uint16_t plain_below = 0;
+        uint16_t status = 0;
+    };
+    LentRoom lent_;
 };
 
 // The driver in use: the Linux driver (configured by FOSSIL_COM1, FOSSIL_COM2 ...)

@@ -123,6 +123,8 @@ void LinePort::Reply(const uint8_t* bytes, size_t n) {
 // rule counts from it), a full buffer, a byte that goes out as UTF-8 or doubled by telnet.
 uint16_t LinePort::TransmitSlow(uint8_t byte) {
     if (!carrier_) return StatusWord();  // nobody to send to: the byte goes nowhere
+    // A full buffer after a break: no byte fits, and none is waited for.
+    if (transmit_.Size() >= kTransmitCapacity && ConsoleBreakSeen()) return StatusWord();
     uint8_t out[2 * Utf8Encoder::kLongest];
     const size_t needed = LineBytes(byte, out);
     if (transmit_.Size() + needed > kTransmitCapacity) WaitForRoom(needed);

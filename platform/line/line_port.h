@@ -14,6 +14,7 @@
 
 #include <termios.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -60,6 +61,24 @@ class LinePort final : private TelnetSink {
             return static_cast<uint16_t>(kQueuedStatus | (receive_.Empty() ? 0 : kDataReady << 8));
         }
         return TransmitSlow(byte);
+    }
+    // Function 01h's usual case for many bytes: room in the transmit buffer that may be
+    // filled in place, free bytes of it, each as if Transmit had taken it: the bytes below
+    // plain_below, each answered with status. False when Transmit's usual case does not
+    // hold. TakeBackRoom queues the bytes stored before next; nothing else may touch the
+    // port in between.
+    bool LendRoom(uint8_t*& next, size_t& free, uint16_t& plain_below, uint16_t& status) {
+        const size_t queued = transmit_.Size();
+        if (!carrier_ || queued == 0 || queued + 1 >= kTransmitCapacity) return false;
+        free = std::min(kTransmitCapacity - 1 - queued, transmit_.TailRoom());
+        if (free == 0) return false;
+        next = transmit_.Tail();
+        plain_below = plain_below_;
+        status = static_cast<uint16_t>(kQueuedStatus | (receive_.Empty() ? 0 : kDataReady << 8));
+        return true;
+    }
+    void TakeBackRoom(const uint8_t* next) {
+        transmit_.Commit(static_cast<size_t>(next - transmit_.Tail()));
     }
     uint16_t Receive();
     void SetSpeed(speed_t speed);

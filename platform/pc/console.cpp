@@ -86,9 +86,44 @@ void WriteByte(ScreenState& s, uint8_t ch) {
     }
 }
 
+bool IsGlyph(uint8_t ch) {
+    return ch != kCr && ch != kLf && ch != kBs && ch != kBel;
+}
+
+// A run of glyphs: the part that fits before the window's right edge goes into the row in
+// one go, then the cursor wraps as PutGlyph would have wrapped it, and so on.
+void PutGlyphs(ScreenState& s, const char* glyphs, std::size_t n) {
+    while (n > 0) {
+        const std::size_t room = static_cast<std::size_t>(s.window.right - s.cursor_x + 1);
+        const std::size_t count = n < room ? n : room;
+        Cell* cell = &s.cells[s.cursor_y - 1][s.cursor_x - 1];
+        for (std::size_t i = 0; i < count; ++i) {
+            cell[i] = Cell{static_cast<uint8_t>(glyphs[i]), s.attr};
+        }
+        glyphs += count;
+        n -= count;
+        if (count < room) {
+            s.cursor_x = static_cast<uint8_t>(s.cursor_x + count);
+        } else {
+            s.cursor_x = s.window.left;
+            LineFeed(s);
+        }
+    }
+}
+
 void WriteBytes(std::string_view text) {
     ScreenState& s = Screen();
-    for (char c : text) WriteByte(s, static_cast<uint8_t>(c));
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t end = i;
+        while (end < text.size() && IsGlyph(static_cast<uint8_t>(text[end]))) ++end;
+        if (end > i) {
+            PutGlyphs(s, text.data() + i, end - i);
+            i = end;
+        } else {
+            WriteByte(s, static_cast<uint8_t>(text[i++]));
+        }
+    }
 }
 
 // --- The break key. ---

@@ -3,6 +3,7 @@
 #include "platform/pc/screen.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -48,8 +49,14 @@ void VideoFill(int row, int first_column, int last_column, Cell cell) {
     if (row < 1 || row > kScreenRows) return;
     first_column = std::max(first_column, 1);
     last_column = std::min(last_column, kScreenColumns);
-    Cell* line = TheScreen().cells[row - 1];
-    for (int column = first_column; column <= last_column; ++column) line[column - 1] = cell;
+    if (first_column > last_column) return;
+    // The first cell, then the filled part copied after itself until the span is full.
+    Cell* span = &TheScreen().cells[row - 1][first_column - 1];
+    const auto count = static_cast<std::size_t>(last_column - first_column + 1);
+    span[0] = cell;
+    for (std::size_t filled = 1; filled < count; filled *= 2) {
+        std::memcpy(span + filled, span, std::min(filled, count - filled) * sizeof(Cell));
+    }
 }
 
 void VideoScrollUp(const TextWindow& w, Cell fill) {

@@ -3,6 +3,19 @@
 #include <cstdint>
 
 bool ParseWholeNumber(std::string_view text, int32_t& value) {
+    // The usual case, decimal digits alone, short enough that they cannot overflow.
+    constexpr std::size_t kSafeDigits = 9;
+    if (!text.empty() && text.size() <= kSafeDigits) {
+        int32_t number = 0;
+        std::size_t i = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            number = number * 10 + (text[i++] - '0');
+        }
+        if (i == text.size()) {
+            value = number;
+            return true;
+        }
+    }
     value = 0;
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;

@@ -20,12 +20,21 @@ TerminalPainter::TerminalPainter(TerminalCaps caps) : caps_(std::move(caps)) {
     for (int colour = 0; colour < 16; ++colour)
         foreground_[colour] = FormatCap(caps_.setaf, colour);
     for (int colour = 0; colour < 8; ++colour) background_[colour] = FormatCap(caps_.setab, colour);
+    std::string utf8;
+    for (int byte = 0; byte < 256; ++byte) {
+        utf8.clear();
+        AppendUtf8(utf8, Cp437ToUnicode(static_cast<uint8_t>(byte)));
+        Glyph& glyph = glyphs_[byte];
+        glyph.size = static_cast<uint8_t>(std::min(utf8.size(), sizeof glyph.bytes));
+        std::memcpy(glyph.bytes, utf8.data(), glyph.size);
+    }
 }
 
 void TerminalPainter::Invalidate() {
     drawn_valid_ = false;
     row_ = column_ = -1;
     pen_ = Pen{};
+    pen_attr_ = -1;
     cursor_visible_ = -1;
 }
 
@@ -36,23 +45,40 @@ std::string TerminalPainter::Paint(const ScreenState& screen, int rows, int colu
     painted_columns_ = columns;
     PlanView(screen, rows);
     const int visible_columns = std::clamp(columns, 0, kScreenColumns);
-    for (int row = 0; row < view_rows_; ++row) {
+    // The whole screen as drawn (the usual case between two frames): one comparison.
+    const bool whole_screen = view_rows_ == kScreenRows && visible_columns == kScreenColumns &&
+                              shown_[0] == 0 && shown_[kScreenRows - 1] == kScreenRows - 1;
+    const bool unchanged =
+        drawn_valid_ && whole_screen && std::memcmp(drawn_, screen.cells, sizeof drawn_) == 0;
+    for (int row = 0; row < view_rows_ && !unchanged; ++row) {
         const Cell* line = screen.cells[shown_[row]];
         if (drawn_valid_ && visible_columns > 0 &&
             std::memcmp(drawn_[row], line, visible_columns * sizeof(Cell)) == 0) {
             continue;  // the row as drawn
         }
-        for (int column = 0; column < visible_columns; ++column) {
-            const Cell cell = line[column];
-            if (drawn_valid_ && drawn_[row][column] == cell) continue;
-            if (Skipped(row, column, rows, columns)) continue;
-            PutCell(row, column, cell, columns);
-        }
+        PaintRow(row, line, visible_columns, rows, columns);
     }
     drawn_valid_ = true;
     drawn_columns_ = visible_columns;
     PlaceCursor(screen, columns);
     return out_;
+}
+
+// The cells of a row that differ from the picture drawn: only the stretch from the first
+// to the last changed cell is looked at cell by cell.
+void TerminalPainter::PaintRow(int row, const Cell* line, int visible_columns, int rows,
+                               int columns) {
+    int first = 0, end = visible_columns;
+    if (drawn_valid_) {
+        while (first < end && drawn_[row][first] == line[first]) ++first;
+        while (end > first && drawn_[row][end - 1] == line[end - 1]) --end;
+    }
+    for (int column = first; column < end; ++column) {
+        const Cell cell = line[column];
+        if (drawn_valid_ && drawn_[row][column] == cell) continue;
+        if (Skipped(row, column, rows, columns)) continue;
+        PutCell(row, column, cell, columns);
+    }
 }
 
 // Which screen row each terminal row shows. Row 25 is the status line when the text
@@ -95,8 +121,9 @@ bool TerminalPainter::Skipped(int row, int column, int rows, int columns) const 
 
 void TerminalPainter::PutCell(int row, int column, Cell cell, int columns) {
     MoveTo(row, column);
-    SetAttribute(cell.attr);
-    AppendUtf8(out_, Cp437ToUnicode(cell.ch));
+    if (cell.attr != pen_attr_) SetAttribute(cell.attr);
+    const Glyph& glyph = glyphs_[cell.ch];
+    out_.append(glyph.bytes, glyph.size);
     drawn_[row][column] = cell;
     // After the last column terminals differ (pending wrap or not): position unknown.
     column_ = column + 1 < columns ? column + 1 : -1;
@@ -144,6 +171,7 @@ void TerminalPainter::SetAttribute(uint8_t attr) {
         if (want.background != pen_.background) out_ += background_[want.background];
     }
     pen_ = want;
+    pen_attr_ = attr;
 }
 
 void TerminalPainter::PlaceCursor(const ScreenState& screen, int columns) {
@@ -169,6 +197,7 @@ std::string TerminalPainter::Finish(int rows, int columns) {
     out_ += caps_.op;
     out_ += caps_.cnorm;
     pen_ = Pen{};
+    pen_attr_ = -1;
     cursor_visible_ = 1;
     if (rows > 0 && columns > 0) {
         const int status = status_row_ >= 0 ? std::min(status_row_, rows - 1) : -1;

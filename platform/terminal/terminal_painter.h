@@ -3,6 +3,7 @@
 // Produces bytes; writing them is the caller's business.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -47,6 +48,7 @@ class TerminalPainter {
     void PutCell(int row, int column, Cell cell, int columns);
     void PlaceCursor(const ScreenState& screen, int columns);
     bool Skipped(int row, int column, int rows, int columns) const;
+    void PaintRow(int row, const Cell* line, int visible_columns, int rows, int columns);
     int LastOutputRow(int above) const;
     void ClearRow(int row, int rows, int columns);
 
@@ -55,6 +57,12 @@ class TerminalPainter {
     std::string foreground_[16];  // by ANSI colour number
     std::string background_[8];
     std::string cursor_to_[kScreenRows][kScreenColumns];  // filled as first needed
+    // The UTF-8 of each code page 437 glyph, worked out once.
+    struct Glyph {
+        uint8_t size;
+        char bytes[4];
+    };
+    Glyph glyphs_[256] = {};
     std::string out_;
     Cell drawn_[kScreenRows][kScreenColumns] = {};  // by terminal row and column
     bool drawn_valid_ = false;
@@ -62,6 +70,7 @@ class TerminalPainter {
     int painted_rows_ = -1, painted_columns_ = -1;  // the terminal's size at the last Paint
     int row_ = -1, column_ = -1;                    // the terminal's cursor, -1 when not known
     Pen pen_;
+    int pen_attr_ = -1;        // the attribute pen_ was set for (-1: pen_ set otherwise)
     int cursor_visible_ = -1;  // 1 shown, 0 hidden, -1 not known
     // The view at the last Paint: screen row shown on each terminal row (0-based both),
     // how many terminal rows are in use, and the terminal row of the status line (-1: none).

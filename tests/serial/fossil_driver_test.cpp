@@ -582,6 +582,37 @@ TEST_F(FossilDriverTest, TelnetAgainstAScriptedPeer) {
     EXPECT_EQ(PeerRead(line.peer.fd, 4), T_IAC T_IAC "ok");
 }
 
+// The bytes the driver takes without an interrupt (room it lends behind queued output)
+// get the answer the interrupt gives, join the interrupt's bytes in order, and end where
+// the interrupt's usual case ends.
+TEST_F(FossilDriverTest, LentRoomAnswersAndQueuesAsTheInterrupt) {
+    constexpr uint16_t kRoom = 0x2000, kDataReady = 0x0100, kCarrierAndBit3 = 0x0088;
+    FossilDriver& driver = GetFossilDriver();
+    SocketPair line;
+    ASSERT_TRUE(Open(line.Target(",telnet")));
+    ASSERT_EQ(PeerRead(line.peer.fd, 9), T_IAC T_WILL T_ECHO T_IAC T_WILL T_SGA T_IAC T_DO T_SGA);
+    for (uint8_t byte : {0x61, 0x62, 0xFF, 0x63}) {  // a b FFh c
+        EXPECT_EQ(driver.TransmitWait(0, byte), kRoom | kCarrierAndBit3) << byte;
+    }
+    PeerWrite(line.peer.fd, "k");
+    ASSERT_TRUE(WaitFor([] { return FossilCharReady(); }));
+    EXPECT_EQ(driver.TransmitWait(0, 'd'), kRoom | kDataReady | kCarrierAndBit3);
+    EXPECT_EQ(driver.TransmitWait(0, 'e'), kRoom | kDataReady | kCarrierAndBit3);
+    EXPECT_EQ(Receive(1), "k");
+    FossilDriverFlushPending();
+    EXPECT_EQ(PeerRead(line.peer.fd, 7), "ab" T_IAC T_IAC "cde");
+
+    driver.TransmitWait(0, 'w');
+    for (size_t i = 2; i < LinePort::kTransmitCapacity; ++i) {
+        ASSERT_EQ(driver.TransmitWait(0, 'x'), kRoom | kCarrierAndBit3) << "byte " << i;
+    }
+    EXPECT_EQ(driver.TransmitWait(0, 'y'), kCarrierAndBit3);  // the byte that fills it
+    FossilDriverFlushPending();
+    std::string sent = PeerRead(line.peer.fd, LinePort::kTransmitCapacity);
+    EXPECT_EQ(sent.front(), 'w');
+    EXPECT_EQ(sent.back(), 'y');
+}
+
 // The system's telnet client on a pseudo-terminal, connected to a listener whose accepted
 // socket the door gets as fd:N,telnet.
 TEST_F(FossilDriverTest, TelnetAgainstTheTelnetClient) {
