@@ -19,7 +19,7 @@
 
 #include "platform/line/line_port.h"
 #include "platform/line/serial_device.h"
-#include "platform/terminal/console_backend.h"
+#include "platform/pc/console_backend.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "platform/line/fossil_driver.h"
 #include "platform/pc/console.h"
+#include "platform/pc/console_backend.h"
 #include "platform/pc/screen.h"
 #include "platform/pc/signals.h"
-#include "platform/terminal/console_backend.h"
 
 namespace {
 

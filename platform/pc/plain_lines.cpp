@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "platform/line/fossil_driver.h"
-#include "platform/terminal/console_backend.h"
-#include "platform/terminal/cp437.h"
+#include "platform/pc/console_backend.h"
+#include "platform/pc/cp437.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // decoder on the raw input bytes).
 #pragma once
 
-#include "platform/terminal/console_backend.h"
+#include "platform/pc/console_backend.h"
 
 // Opens the terminal on standard input/output (device nullptr) or on a terminal device
 // path. Returns nullptr when it is not a usable terminal. ctrl_c_breaks false: Ctrl-C is
