@@ -21,8 +21,10 @@ inline std::string DosLines(std::initializer_list<std::string> lines) {
     return text;
 }
 
+// Found through the tests' folder as the build names it, not __FILE__: a compiler cache may
+// build with relative paths, and the tests run in their own empty directories.
 inline std::filesystem::path FixturePath(const std::string& name) {
-    return std::filesystem::path(__FILE__).parent_path() / "fixtures" / name;
+    return std::filesystem::path(QUORBEL_TESTS_DIR) / "setup" / "fixtures" / name;
 }
 
 // All 25 screen rows, each followed by a line end.
