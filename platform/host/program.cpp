@@ -70,6 +70,7 @@ void RestoreConsoleOnExit() {
 
 int RunProgram(int argc, char** argv, void (*body)()) {
     SetCommandLine(argc, argv);
+    SetCallersLineCheck(FossilLineUsesDescriptor);
     InstallSignalHandlers();
     SetConsoleBackend(ChooseBackend());
     SetExitProc(RestoreConsoleOnExit);

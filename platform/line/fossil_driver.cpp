@@ -19,6 +19,7 @@
 
 #include "platform/line/line_port.h"
 #include "platform/line/serial_device.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/console_backend.h"
 
 namespace {
@@ -273,6 +274,7 @@ class LinuxFossil : public FossilDriver {
                 return;
             }
             for (const FileId& id : IdsOfTarget(*configured.target)) used_files.push_back(id);
+            SetLineFlushBeforeWait(FossilDriverFlushPending);
         }
         regs.ax = fossil_fn::kSignature;
         regs.bx = kRevisionAndTop;

@@ -1,3 +1,6 @@
+// Floor terminal/, on pc/: the sysop's terminal and monitors as the PC's screen and
+// keyboard. It knows nothing of the caller's line.
+//
 // The sysop's terminal as the local screen and keyboard (ncursesw output, our own key
 // decoder on the raw input bytes).
 #pragma once
