@@ -11,8 +11,8 @@
 #include "door/setup/door_state.h"
 #include "platform/line/fossil_driver.h"
 #include "platform/pc/console.h"
+#include "platform/pc/console_backend.h"
 #include "platform/pc/screen.h"
-#include "platform/terminal/console_backend.h"
 
 namespace {
 

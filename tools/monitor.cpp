@@ -14,10 +14,10 @@
 #include <string>
 
 #include "platform/pc/console.h"
+#include "platform/pc/console_backend.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
 #include "platform/pc/signals.h"
-#include "platform/terminal/console_backend.h"
 #include "platform/terminal/monitor_protocol.h"
 #include "platform/terminal/terminal_backend.h"
 

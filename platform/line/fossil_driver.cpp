@@ -20,7 +20,8 @@
 
 #include "platform/line/line_port.h"
 #include "platform/line/serial_device.h"
-#include "platform/terminal/console_backend.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/console_backend.h"
 
 namespace {
 
@@ -337,6 +338,7 @@ class LinuxFossil : public FossilDriver {
             }
             refused_lines[port].reset();
             for (const FileId& id : IdsOfTarget(*configured.target)) used_files.push_back(id);
+            SetLineFlushBeforeWait(FossilDriverFlushPending);
         }
         regs.ax = fossil_fn::kSignature;
         regs.bx = kRevisionAndTop;

@@ -1,3 +1,6 @@
+// Floor line/, on pc/: the caller's line behind the FOSSIL driver and the Linux transports
+// under it. It knows nothing of the sysop's terminal.
+//
 // The FOSSIL driver of the emulated PC, reached like interrupt 14h: a function number
 // in AH, the port in DX, the other registers as the function needs them.
 #pragma once

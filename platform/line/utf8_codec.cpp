@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/terminal/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace {
 

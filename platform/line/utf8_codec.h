@@ -2,7 +2,7 @@
 // UTF-8. Out, a byte 80h-FFh becomes the UTF-8 of its glyph and every byte below stays as
 // it is (controls act on the caller's side). In, a UTF-8 character becomes its code page
 // 437 byte, "?" when code page 437 has none; a character may come split across reads.
-// Pure: no I/O, no clock. The glyphs are those of platform/terminal/cp437.
+// Pure: no I/O, no clock. The glyphs are those of platform/pc/cp437.
 #pragma once
 
 #include <cstddef>

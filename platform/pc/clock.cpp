@@ -7,11 +7,10 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/line/fossil_driver.h"
 #include "platform/pc/console.h"
+#include "platform/pc/console_backend.h"
 #include "platform/pc/screen.h"
 #include "platform/pc/signals.h"
-#include "platform/terminal/console_backend.h"
 
 namespace {
 
@@ -158,9 +157,17 @@ TimeOfDay GetTimeOfDay() {
     return GetClock().Now();
 }
 
+namespace {
+void (*line_flush)() = nullptr;
+}  // namespace
+
+void SetLineFlushBeforeWait(void (*flush)()) {
+    line_flush = flush;
+}
+
 // The caller's line first: drawing the sysop's screen never delays it.
 void FlushBeforeWait() {
-    FossilDriverFlushPending();
+    if (line_flush != nullptr) line_flush();
     GetConsoleBackend().Present(TheScreen());
     for (WakeSlot& slot : wake_slots) slot.quiet = false;
 }

@@ -23,8 +23,12 @@ void SetClock(Clock* clock);  // nullptr: back to the system clock
 
 TimeOfDay GetTimeOfDay();
 
-// Before any wait: the screen is presented and queued line output is written.
+// Before any wait: queued line output is written, then the screen is presented.
 void FlushBeforeWait();
+// What the caller's line has queued, written out by FlushBeforeWait ahead of the picture so
+// that drawing the sysop's screen never delays the caller. The line registers it when it
+// opens (the clock knows no line of its own); nullptr: nothing to write.
+void SetLineFlushBeforeWait(void (*flush)());
 // A plain delay (flushes first).
 void PlatformDelay(uint32_t ms);
 // Waits up to ms for input (flushes first).

@@ -5,10 +5,10 @@
 #include <csignal>
 
 #include "platform/pc/clock.h"
+#include "platform/pc/console_backend.h"
 #include "platform/pc/exit_chain.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
-#include "platform/terminal/console_backend.h"
 
 namespace {
 

@@ -1,3 +1,8 @@
+// Floor pc/, the bottom of platform/: the emulated PC alone (video memory, key buffer,
+// clock and its waits, DOS files, exit chain, the console and the backend interface it
+// talks to). It includes nothing from terminal/, line/ or host/; what lies above reaches it
+// by registering (a backend, a wake descriptor, a flush before waits).
+//
 // The local console: the door's text output, line input, window, colours and keyboard.
 // Positions are 1-based and relative to the window unless said otherwise.
 #pragma once

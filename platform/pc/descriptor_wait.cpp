@@ -10,9 +10,9 @@
 
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
+#include "platform/pc/console_backend.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/signals.h"
-#include "platform/terminal/console_backend.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <ctime>
 #include <string>
 
-#include "platform/line/fossil_driver.h"
 #include "platform/pc/plain_lines.h"
 
 namespace {
@@ -79,8 +78,9 @@ std::string OpenProblem(const std::string& path) {
         open(path.c_str(),
              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return std::strerror(errno);
+    // Only a regular file: a caller's line is a terminal, a socket or a FIFO, never one.
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || FossilLineUsesDescriptor(fd)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return "not a regular file";
     }

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "platform/pc/clock.h"
+#include "platform/pc/console_backend.h"
 #include "platform/pc/screen.h"
-#include "platform/terminal/console_backend.h"
 
 namespace {
 

@@ -5,9 +5,8 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/line/fossil_driver.h"
-#include "platform/terminal/console_backend.h"
-#include "platform/terminal/cp437.h"
+#include "platform/pc/console_backend.h"
+#include "platform/pc/cp437.h"
 
 namespace {
 
@@ -17,6 +16,11 @@ constexpr std::string_view kReportPrefix = "quorbel: ";
 constexpr std::size_t kMaxReports = 32;
 
 std::vector<std::string> reports;
+bool (*callers_line)(int fd) = nullptr;
+
+bool IsCallersLine(int fd) {
+    return callers_line != nullptr && callers_line(fd);
+}
 
 // Glyphs in UTF-8; control bytes (00h-1Fh, 7Fh) as blanks.
 std::string PlainText(std::string_view text) {
@@ -46,12 +50,16 @@ void WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
+void SetCallersLineCheck(bool (*is_callers_line)(int fd)) {
+    callers_line = is_callers_line;
+}
+
 bool SysopScreenUnseen() {
     return !GetConsoleBackend().ShowsScreen();
 }
 
 void WritePlainLine(std::string_view text) {
-    if (FossilLineUsesDescriptor(STDOUT_FILENO)) return;
+    if (IsCallersLine(STDOUT_FILENO)) return;
     WriteAll(STDOUT_FILENO, PlainText(text) + "\n");
 }
 
@@ -70,7 +78,7 @@ void WriteStandardErrorLine(std::string_view text) {
 }
 
 void WriteStandardErrorReports() {
-    if (!reports.empty() && !FossilLineUsesDescriptor(STDERR_FILENO)) {
+    if (!reports.empty() && !IsCallersLine(STDERR_FILENO)) {
         for (const std::string& line : reports) WriteAll(STDERR_FILENO, line + "\n");
     }
     reports.clear();

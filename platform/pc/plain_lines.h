@@ -12,6 +12,10 @@
 // The sysop's screen is drawn nowhere: it lives in memory only.
 bool SysopScreenUnseen();
 
+// Tells whether a descriptor is the caller's line; the wiring that knows the lines sets it
+// (nullptr: no line is known, every stream is whoever started the program).
+void SetCallersLineCheck(bool (*is_callers_line)(int fd));
+
 // One line on standard output, at once.
 void WritePlainLine(std::string_view text);
 

@@ -15,8 +15,8 @@
 #include <cstring>
 
 #include "platform/pc/console.h"
+#include "platform/pc/console_backend.h"
 #include "platform/pc/screen.h"
-#include "platform/terminal/console_backend.h"
 
 namespace {
 volatile std::sig_atomic_t hangup = 0;

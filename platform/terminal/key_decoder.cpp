@@ -1,7 +1,7 @@
 // The local key decoder: terminal input bytes to PC keystrokes.
 #include "platform/terminal/key_decoder.h"
 
-#include "platform/terminal/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "platform/pc/clock.h"
+#include "platform/pc/console_backend.h"
 #include "platform/pc/exit_chain.h"
 #include "platform/pc/plain_lines.h"
 #include "platform/pc/signals.h"
-#include "platform/terminal/console_backend.h"
 #include "platform/terminal/monitor_protocol.h"
 
 namespace {

@@ -1,8 +1,11 @@
+// Floor terminal/, on pc/: the sysop's terminal and monitors as the PC's screen and
+// keyboard. It knows nothing of the caller's line.
+//
 // The sysop's terminal as the local screen and keyboard (ncursesw output, our own key
 // decoder on the raw input bytes).
 #pragma once
 
-#include "platform/terminal/console_backend.h"
+#include "platform/pc/console_backend.h"
 
 // Opens the terminal on standard input/output (device nullptr) or on a terminal device
 // path. Returns nullptr when it is not a usable terminal. ctrl_c_breaks false: Ctrl-C is

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/pc/cp437.h"
 #include "platform/pc/pc_colour.h"
-#include "platform/terminal/cp437.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "door/call/status_line.h"
 #include "door/setup/door_state.h"
 #include "platform/pc/console.h"
+#include "platform/pc/console_backend.h"
 #include "platform/pc/multitasker_host.h"
 #include "platform/pc/screen.h"
-#include "platform/terminal/console_backend.h"
 #include "support/fakes.h"
 
 // Records every multitasker call; answers as configured.

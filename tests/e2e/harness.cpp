@@ -25,8 +25,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/pc/cp437.h"
 #include "platform/pc/pc_colour.h"
-#include "platform/terminal/cp437.h"
 
 extern char** environ;
 

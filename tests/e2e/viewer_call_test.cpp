@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/cp437.h"
+#include "platform/pc/cp437.h"
 #include "tests/e2e/harness.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <ctime>
 
 #include "platform/pc/console.h"
+#include "platform/pc/console_backend.h"
 #include "platform/pc/signals.h"
-#include "platform/terminal/console_backend.h"
 #include "recording_backend.h"
 #include "support/fakes.h"
 

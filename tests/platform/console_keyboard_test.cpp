@@ -5,10 +5,10 @@
 #include <string>
 
 #include "platform/pc/console.h"
+#include "platform/pc/console_backend.h"
 #include "platform/pc/exit_chain.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
-#include "platform/terminal/console_backend.h"
 #include "recording_backend.h"
 #include "support/fakes.h"
 

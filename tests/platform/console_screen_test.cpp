@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/pc/console.h"
+#include "platform/pc/console_backend.h"
 #include "platform/pc/screen.h"
-#include "platform/terminal/console_backend.h"
 #include "recording_backend.h"
 #include "support/fakes.h"
 

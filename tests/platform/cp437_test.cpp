@@ -1,5 +1,5 @@
 // Code page 437 glyphs against Unicode, and the PC/ANSI colour swap.
-#include "platform/terminal/cp437.h"
+#include "platform/pc/cp437.h"
 
 #include <gtest/gtest.h>
 

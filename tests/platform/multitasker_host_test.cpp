@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc/clock.h"
-#include "platform/terminal/console_backend.h"
+#include "platform/pc/console_backend.h"
 #include "support/fakes.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/terminal/console_backend.h"
+#include "platform/pc/console_backend.h"
 
 class RecordingBackend : public ConsoleBackend {
   public:

@@ -27,9 +27,9 @@
 #include "platform/line/utf8_codec.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
+#include "platform/pc/console_backend.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/signals.h"
-#include "platform/terminal/console_backend.h"
-#include "platform/terminal/cp437.h"
 
 namespace {
 

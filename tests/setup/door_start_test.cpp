@@ -11,10 +11,10 @@
 #include "platform/line/fossil_driver.h"
 #include "platform/pc/command_line.h"
 #include "platform/pc/console.h"
+#include "platform/pc/console_backend.h"
 #include "platform/pc/exit_chain.h"
 #include "platform/pc/plain_lines.h"
 #include "platform/pc/screen.h"
-#include "platform/terminal/console_backend.h"
 #include "setup/setup_support.h"
 
 namespace {

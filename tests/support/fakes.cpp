@@ -4,9 +4,9 @@
 #include "platform/line/fossil_driver.h"
 #include "platform/pc/command_line.h"
 #include "platform/pc/console.h"
+#include "platform/pc/console_backend.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/plain_lines.h"
-#include "platform/terminal/console_backend.h"
 
 namespace {
 constexpr uint64_t kMsPerDay = 24ull * 3600 * 1000;

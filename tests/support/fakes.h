@@ -11,9 +11,9 @@
 
 #include "platform/line/fossil_driver.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/console_backend.h"
 #include "platform/pc/exit_chain.h"
 #include "platform/pc/screen.h"
-#include "platform/terminal/console_backend.h"
 
 // A clock that moves only when told to, or by auto_advance_ms on every reading
 // (so that a loop that never sleeps still reaches its time limits).

@@ -1,6 +1,6 @@
 // The program's frame: starts the emulated PC, runs the main body, and ends with an exit
 // code after the exit chain has run, the sysop's terminal given back as it was found.
-#include "platform/pc/program.h"
+#include "platform/host/program.h"
 
 #include <unistd.h>
 
@@ -15,10 +15,10 @@
 #include "platform/line/line_target.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/command_line.h"
+#include "platform/pc/console_backend.h"
 #include "platform/pc/exit_chain.h"
 #include "platform/pc/plain_lines.h"
 #include "platform/pc/signals.h"
-#include "platform/terminal/console_backend.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace {
@@ -70,6 +70,7 @@ void RestoreConsoleOnExit() {
 
 int RunProgram(int argc, char** argv, void (*body)()) {
     SetCommandLine(argc, argv);
+    SetCallersLineCheck(FossilLineUsesDescriptor);
     InstallSignalHandlers();
     SetConsoleBackend(ChooseBackend());
     SetExitProc(RestoreConsoleOnExit);

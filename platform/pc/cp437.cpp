@@ -1,5 +1,5 @@
 // Code page 437 against Unicode: one fixed table of the 256 glyphs.
-#include "platform/terminal/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace {
 

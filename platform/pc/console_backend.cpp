@@ -1,5 +1,5 @@
 // The backend plumbing: which screen and keyboard the emulated PC really has.
-#include "platform/terminal/console_backend.h"
+#include "platform/pc/console_backend.h"
 
 #include "platform/pc/clock.h"
 
