@@ -73,7 +73,7 @@ void ReportIfScreenUnseen(std::string_view text) {
 }
 
 void WriteStandardErrorLine(std::string_view text) {
-    if (FossilLineUsesDescriptor(STDERR_FILENO)) return;
+    if (IsCallersLine(STDERR_FILENO)) return;
     WriteAll(STDERR_FILENO, std::string(kReportPrefix) + PlainText(text) + "\n");
 }
 

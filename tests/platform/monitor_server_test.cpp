@@ -22,6 +22,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
 #include "platform/pc/exit_chain.h"
+#include "platform/pc/plain_lines.h"
 #include "platform/pc/signals.h"
 #include "platform/terminal/monitor_protocol.h"
 #include "support/fakes.h"
@@ -406,7 +407,9 @@ TEST_F(MonitorServerTest, ASetUpErrorNeverGoesToTheCallersLine) {
     callers_line.kind = LineTarget::Kind::Descriptor;
     callers_line.fd = STDERR_FILENO;
     SetFossilPortLine(0, callers_line, "door32.sys");
+    SetCallersLineCheck(FossilLineUsesDescriptor);  // as the program's frame wires it
     const std::string error = Start();
+    SetCallersLineCheck(nullptr);
     ClearFossilPortLines();
     EXPECT_EQ(error, "");
     EXPECT_EQ(&GetConsoleBackend(), &local_);
