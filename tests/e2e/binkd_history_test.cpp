@@ -52,16 +52,6 @@ std::string FindBinkd() {
     return "";
 }
 
-std::string ToolBinary() {
-    const char* dir = std::getenv("QUORBEL_BINARY_DIR");
-    return std::string(dir != nullptr && dir[0] != '\0' ? dir : "./build") + "/quorbel-history";
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A loopback port no one listens on now.
 int FreePort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -241,11 +231,11 @@ class BinkdHistory : public ::testing::Test {
         const std::string log = Path(node.name + "/binkd.log");
         const std::string listening = "servmgr listen on *:" + std::to_string(node.port);
         for (int i = 0; i < kBinkdTimeoutSeconds * 10; ++i) {
-            if (ReadFile(log).find(listening) != std::string::npos) return;
+            if (e2e::ReadFileBytes(log).find(listening) != std::string::npos) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        FAIL() << node.name << "'s binkd does not listen: " << ReadFile(log)
-               << ReadFile(Path(node.name + "/binkd.out"));
+        FAIL() << node.name << "'s binkd does not listen: " << e2e::ReadFileBytes(log)
+               << e2e::ReadFileBytes(Path(node.name + "/binkd.out"));
     }
 
     // One session: from polls to (binkd -p -P) and quits once the queue is empty.
@@ -255,7 +245,7 @@ class BinkdHistory : public ::testing::Test {
         for (int i = 0; i < kBinkdTimeoutSeconds * 20; ++i) {
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                    << status << ReadFile(Path(from.name + "/binkd.out"));
+                    << status << e2e::ReadFileBytes(Path(from.name + "/binkd.out"));
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -354,8 +344,8 @@ TEST_F(BinkdHistory, EverySessionIsListedAsBinkdLoggedIt) {
     ASSERT_NO_FATAL_FAILURE(Poll(c_, a_));
 
     const std::vector<LoggedSession> outbound = Logged(true), inbound = Logged(false);
-    ASSERT_EQ(outbound.size(), 2u) << ReadFile(Path("a/binkd.log"));
-    ASSERT_EQ(inbound.size(), 2u) << ReadFile(Path("a/binkd.log"));
+    ASSERT_EQ(outbound.size(), 2u) << e2e::ReadFileBytes(Path("a/binkd.log"));
+    ASSERT_EQ(inbound.size(), 2u) << e2e::ReadFileBytes(Path("a/binkd.log"));
     // The log itself says what was sent: the comparison below is not between two blanks.
     EXPECT_EQ(outbound[0].sent, 1234);
     EXPECT_EQ(outbound[1].received, 4321);
@@ -365,8 +355,8 @@ TEST_F(BinkdHistory, EverySessionIsListedAsBinkdLoggedIt) {
     EXPECT_EQ(outbound[0].sysname, b_.sysname);
     EXPECT_EQ(inbound[0].sysname, c_.sysname);
     EXPECT_EQ(inbound[0].address, "2:5020/300.7");
-    ASSERT_EQ(ReadFile(Path("a/out.his")).size(), 2 * 116u);
-    ASSERT_EQ(ReadFile(Path("a/in.his")).size(), 2 * 116u);
+    ASSERT_EQ(e2e::ReadFileBytes(Path("a/out.his")).size(), 2 * 116u);
+    ASSERT_EQ(e2e::ReadFileBytes(Path("a/in.his")).size(), 2 * 116u);
 
     auto door = StartDoor();
     for (const auto& [key, sessions] : {std::pair{"i", inbound}, std::pair{"o", outbound}}) {
@@ -391,7 +381,7 @@ TEST_F(BinkdHistory, TheToolBuildsTheSameHistoryFromBinkdsLog) {
     Queue(a_, c_, "toC.pkt", 4321);
     ASSERT_NO_FATAL_FAILURE(Poll(c_, a_));
     ASSERT_NO_FATAL_FAILURE(Poll(c_, a_));
-    const std::string tool = "'" + ToolBinary() + "' ";
+    const std::string tool = "'" + e2e::HistoryToolBinary() + "' ";
     const std::string build = tool + "from-binkd-log '" + Path("a/binkd.log") + "' '" +
                               Path("log-in.his") + "' '" + Path("log-out.his") +
                               "' --year=" + std::to_string(CurrentBinkdYear()) + " > /dev/null";
@@ -401,7 +391,7 @@ TEST_F(BinkdHistory, TheToolBuildsTheSameHistoryFromBinkdsLog) {
         const std::string out = Path("printed.txt");
         const std::string command = tool + "--binkd print '" + Path(file) + "' > '" + out + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
-        std::istringstream lines(ReadFile(out));
+        std::istringstream lines(e2e::ReadFileBytes(out));
         std::string kept, line;
         while (std::getline(lines, line)) {
             if (line.empty() || line[0] == '#') continue;
@@ -433,8 +423,8 @@ TEST_F(BinkdHistory, ASessionEndingDuringAListingIsListedAndBinkdIsUndisturbed) 
                 "\" loc=Past\n";
     }
     dir_.Write("earlier.txt", text);
-    const std::string write = "'" + ToolBinary() + "' --binkd write '" + Path("a/out.his") + "' '" +
-                              Path("earlier.txt") + "'";
+    const std::string write = "'" + e2e::HistoryToolBinary() + "' --binkd write '" +
+                              Path("a/out.his") + "' '" + Path("earlier.txt") + "'";
     ASSERT_EQ(std::system(write.c_str()), 0);
     ASSERT_NO_FATAL_FAILURE(Poll(a_, b_));
 
@@ -444,10 +434,10 @@ TEST_F(BinkdHistory, ASessionEndingDuringAListingIsListedAndBinkdIsUndisturbed) 
     EXPECT_EQ(Word(door->RowCp437(19), 1), "Earlier");
     Queue(a_, b_, "during.pkt", 5555);
     ASSERT_NO_FATAL_FAILURE(Poll(a_, b_));
-    ASSERT_EQ(ReadFile(Path("a/out.his")).size(), 10 * 116u);
+    ASSERT_EQ(e2e::ReadFileBytes(Path("a/out.his")).size(), 10 * 116u);
 
     const std::vector<LoggedSession> outbound = Logged(true);
-    ASSERT_EQ(outbound.size(), 2u) << ReadFile(Path("a/binkd.log"));
+    ASSERT_EQ(outbound.size(), 2u) << e2e::ReadFileBytes(Path("a/binkd.log"));
     EXPECT_EQ(outbound[1].sent, 5555);
     door->SendKeys("n");
     ASSERT_TRUE(door->WaitForText(23, "Press <ENTER> to continue", kDoorTimeoutMs))

@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -148,6 +150,15 @@ const VTermScreenCallbacks kScreenCallbacks = {
 std::string QuorbelBinary() {
     const char* dir = std::getenv("QUORBEL_BINARY_DIR");
     return std::string(dir != nullptr && dir[0] != '\0' ? dir : "./build") + "/quorbel";
+}
+
+std::string HistoryToolBinary() {
+    return QuorbelBinary() + "-history";
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string DosLines(const std::vector<std::string>& lines) {

@@ -52,6 +52,11 @@ struct LaunchOptions {
 
 // $QUORBEL_BINARY_DIR/quorbel (set by CTest), else ./build/quorbel.
 std::string QuorbelBinary();
+// The history tool beside it: .../quorbel-history.
+std::string HistoryToolBinary();
+
+// A file's whole contents, byte for byte ("" when it cannot be read).
+std::string ReadFileBytes(const std::string& path);
 
 // A colour as a PC colour number (0-15); kDefaultColour when the cell has the terminal's
 // own colour, kOtherColour for a colour outside the 16 (256-colour or RGB).

@@ -67,13 +67,6 @@ LaunchOptions Headless(const e2e::TempDir& dir, std::vector<std::string> args = 
     return options;
 }
 
-std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 TEST(StandardStreams, HelpWithoutATerminalGoesToStandardOutput) {
     e2e::TempDir dir;
     DoorProcess door(Headless(dir, {"/?"}));
@@ -110,7 +103,7 @@ TEST(StandardStreams, StartUpErrorsReachTheDoorLog) {
         DoorProcess door(options);
         EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
     }
-    const std::string log = ReadFileBytes(dir.Path() + "/door.log");
+    const std::string log = e2e::ReadFileBytes(dir.Path() + "/door.log");
     EXPECT_NE(log.find("]: node 1 error: HEY! Can't Load \"quorbel.cfg\", which is the Config "
                        "File!\n"),
               std::string::npos)
@@ -211,7 +204,7 @@ TEST(StandardStreams, ARegularFileIsNoCallersLine) {
     EXPECT_EQ(door.Errors(), "quorbel: " + dir.Path() +
                                  "/inbound.his (FOSSIL_COM1) is not a terminal, socket or FIFO\n"
                                  "quorbel: You need a FOSSIL DRIVER to run this DOOR!\n");
-    EXPECT_EQ(ReadFileBytes(dir.Path() + "/inbound.his"), history);
+    EXPECT_EQ(e2e::ReadFileBytes(dir.Path() + "/inbound.his"), history);
 }
 
 // An empty DOOR.SYS is a local call with no minutes: it ends at once with exit code 0, and
@@ -223,7 +216,7 @@ TEST(StandardStreams, AnEmptyDoorSysSaysItGaveNoMinutes) {
     DoorProcess door(Headless(dir));
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
     EXPECT_EQ(door.Errors(), "quorbel: DOOR.SYS gave the caller no minutes\n");
-    EXPECT_EQ(ReadFileBytes(dir.Path() + "/DOOR.SYS"), "");
+    EXPECT_EQ(e2e::ReadFileBytes(dir.Path() + "/DOOR.SYS"), "");
 }
 
 // A drop file that names a local session, with nobody at the sysop's keyboard: the door

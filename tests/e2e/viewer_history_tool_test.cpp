@@ -19,19 +19,10 @@
 
 namespace {
 
-std::string ToolBinary() {
-    const char* dir = std::getenv("QUORBEL_BINARY_DIR");
-    return std::string(dir != nullptr && dir[0] != '\0' ? dir : "./build") + "/quorbel-history";
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Runs the tool in dir with a shell command line after its name; the exit code.
 int RunTool(const e2e::TempDir& dir, const std::string& arguments) {
-    std::string command = "cd '" + dir.Path() + "' && '" + ToolBinary() + "' " + arguments;
+    std::string command =
+        "cd '" + dir.Path() + "' && '" + e2e::HistoryToolBinary() + "' " + arguments;
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -56,7 +47,7 @@ TEST(HistoryTool, WritesAFileAndPrintsItBackInTheSameForm) {
     e2e::TempDir dir;
     dir.Write("in.txt", kText);
     ASSERT_EQ(RunTool(dir, "write out.his in.txt"), 0);
-    const std::string bytes = ReadFile(dir.Path() + "/out.his");
+    const std::string bytes = e2e::ReadFileBytes(dir.Path() + "/out.his");
     ASSERT_EQ(bytes.size(), 3u * 102);
     EXPECT_EQ(bytes.substr(102, 2), std::string("\xCD\x07", 2));  // 1997 little-endian
     EXPECT_EQ(bytes[102 + 20], 13);                               // the name's length
@@ -65,14 +56,14 @@ TEST(HistoryTool, WritesAFileAndPrintsItBackInTheSameForm) {
               "beck");
 
     ASSERT_EQ(RunTool(dir, "print out.his > printed.txt"), 0);
-    const std::string printed = ReadFile(dir.Path() + "/printed.txt");
+    const std::string printed = e2e::ReadFileBytes(dir.Path() + "/printed.txt");
     EXPECT_NE(printed.find("1997-09-08 09:05:03 2:280/1027.4 secs=125 rcvd=10234 sent=-554 "
                            "name=\"The |12\\\"Barn\\\"\" loc=\"L\\x81beck\"\n"),
               std::string::npos)
         << printed;
     // Read from standard input, the printed form gives the same file.
     ASSERT_EQ(RunTool(dir, "write again.his < printed.txt"), 0);
-    EXPECT_EQ(ReadFile(dir.Path() + "/again.his"), bytes);
+    EXPECT_EQ(e2e::ReadFileBytes(dir.Path() + "/again.his"), bytes);
 }
 
 TEST(HistoryTool, BadLinesAreNamedAndNothingIsWritten) {
@@ -80,10 +71,10 @@ TEST(HistoryTool, BadLinesAreNamedAndNothingIsWritten) {
     dir.Write("out.his", "old contents");
     dir.Write("bad.txt", kText + "1997-09-10 10:00 1:1/1\n" + "1997-09-10 10:00:00 1:1/1 x=1\n");
     EXPECT_EQ(RunTool(dir, "write out.his bad.txt 2> errors.txt"), 1);
-    const std::string errors = ReadFile(dir.Path() + "/errors.txt");
+    const std::string errors = e2e::ReadFileBytes(dir.Path() + "/errors.txt");
     EXPECT_NE(errors.find("bad.txt:6: expected a start time"), std::string::npos) << errors;
     EXPECT_NE(errors.find("bad.txt:7: unknown field"), std::string::npos) << errors;
-    EXPECT_EQ(ReadFile(dir.Path() + "/out.his"), "old contents");
+    EXPECT_EQ(e2e::ReadFileBytes(dir.Path() + "/out.his"), "old contents");
     EXPECT_FALSE(TemporaryFileLeft(dir));
 }
 
@@ -96,15 +87,15 @@ TEST(HistoryTool, PrintStreamsAndRefusesInputsThatMayNeverEnd) {
     dir.Write("in.txt", kText);
     ASSERT_EQ(RunTool(dir, "write out.his in.txt"), 0);
     ASSERT_EQ(RunTool(dir, "print - < out.his > piped.txt"), 0);
-    const std::string piped = ReadFile(dir.Path() + "/piped.txt");
+    const std::string piped = e2e::ReadFileBytes(dir.Path() + "/piped.txt");
     EXPECT_NE(piped.find("name=\"Solo\""), std::string::npos) << piped;
     EXPECT_NE(piped.find("# 3 records\n"), std::string::npos) << piped;
 
-    const std::string tool = "timeout 120 '" + ToolBinary() + "' ";
+    const std::string tool = "timeout 120 '" + e2e::HistoryToolBinary() + "' ";
     const std::string endless =
         "cd '" + dir.Path() + "' && " + tool + "print - < /dev/zero | head -n 5 > head.txt; exit 0";
     ASSERT_EQ(std::system(endless.c_str()), 0);
-    const std::string head = ReadFile(dir.Path() + "/head.txt");
+    const std::string head = e2e::ReadFileBytes(dir.Path() + "/head.txt");
     EXPECT_NE(head.find("0000-00-00 00:00:00 0:0/0.0"), std::string::npos) << head;
 
     ASSERT_EQ(mkfifo((dir.Path() + "/idle.fifo").c_str(), 0600), 0);
@@ -114,7 +105,7 @@ TEST(HistoryTool, PrintStreamsAndRefusesInputsThatMayNeverEnd) {
             "cd '" + dir.Path() + "' && " + tool + "print " + input + " > out.txt 2> err.txt";
         const int status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
-        EXPECT_NE(ReadFile(dir.Path() + "/err.txt").find("is not a regular file"),
+        EXPECT_NE(e2e::ReadFileBytes(dir.Path() + "/err.txt").find("is not a regular file"),
                   std::string::npos);
     }
 }
@@ -129,7 +120,7 @@ TEST(HistoryTool, WriteGivesUpOnInputThatIsNoHistoryText) {
     std::string garbage;
     for (int i = 0; i < 5000; ++i) garbage += "not a record\n";
     dir.Write("garbage.txt", garbage);
-    const std::string tool = "timeout 120 '" + ToolBinary() + "' ";
+    const std::string tool = "timeout 120 '" + e2e::HistoryToolBinary() + "' ";
     const struct {
         const char* arguments;
         const char* error;
@@ -145,10 +136,10 @@ TEST(HistoryTool, WriteGivesUpOnInputThatIsNoHistoryText) {
             "cd '" + dir.Path() + "' && " + tool + c.arguments + " 2> err.txt";
         const int status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
-        const std::string errors = ReadFile(dir.Path() + "/err.txt");
+        const std::string errors = e2e::ReadFileBytes(dir.Path() + "/err.txt");
         EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
         EXPECT_LT(errors.size(), 10000u) << "every bad line reported";
-        EXPECT_EQ(ReadFile(dir.Path() + "/out.his"), "old contents");
+        EXPECT_EQ(e2e::ReadFileBytes(dir.Path() + "/out.his"), "old contents");
     }
     EXPECT_FALSE(TemporaryFileLeft(dir));
 }
@@ -160,7 +151,7 @@ TEST(HistoryTool, AnInterruptedWriteLeavesNothingBehind) {
     dir.Write("out.his", "old contents");
     int input[2];
     ASSERT_EQ(pipe(input), 0);
-    const std::string tool = ToolBinary();
+    const std::string tool = e2e::HistoryToolBinary();
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -182,7 +173,7 @@ TEST(HistoryTool, AnInterruptedWriteLeavesNothingBehind) {
     close(input[1]);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     EXPECT_FALSE(TemporaryFileLeft(dir));
-    EXPECT_EQ(ReadFile(dir.Path() + "/out.his"), "old contents");
+    EXPECT_EQ(e2e::ReadFileBytes(dir.Path() + "/out.his"), "old contents");
 }
 
 // --binkd: binkd's 116-byte records from the same kind of text, every record a session,
@@ -196,7 +187,7 @@ TEST(HistoryTool, BinkdRecordsBothWays) {
         "loc=\"\"\n";
     dir.Write("in.txt", text);
     ASSERT_EQ(RunTool(dir, "write --binkd out.his in.txt"), 0);
-    std::string bytes = ReadFile(dir.Path() + "/out.his");
+    std::string bytes = e2e::ReadFileBytes(dir.Path() + "/out.his");
     ASSERT_EQ(bytes.size(), 2u * 116);
     EXPECT_EQ(bytes.substr(0, 8), std::string("\x02\x00\x9C\x13\x02\x00\x00\x00", 8));
     EXPECT_EQ(bytes.substr(8, 8), std::string("fidonet\0", 8));
@@ -206,7 +197,7 @@ TEST(HistoryTool, BinkdRecordsBothWays) {
 
     dir.Write("out.his", bytes + "short");
     ASSERT_EQ(RunTool(dir, "print out.his --binkd > printed.txt"), 0);
-    const std::string printed = ReadFile(dir.Path() + "/printed.txt");
+    const std::string printed = e2e::ReadFileBytes(dir.Path() + "/printed.txt");
     EXPECT_NE(printed.find(text), std::string::npos) << printed;
     EXPECT_NE(printed.find("# 5 bytes at the end (less than one record) are left out\n# 2 records"),
               std::string::npos)
@@ -214,7 +205,7 @@ TEST(HistoryTool, BinkdRecordsBothWays) {
 
     dir.Write("bad.txt", "2106-02-07 06:28:16 1:1/1\n1970-01-01 00:00:00 1:1/1 name=\"a\\x00b\"\n");
     EXPECT_EQ(RunTool(dir, "--binkd write bad.his bad.txt 2> errors.txt"), 1);
-    const std::string errors = ReadFile(dir.Path() + "/errors.txt");
+    const std::string errors = e2e::ReadFileBytes(dir.Path() + "/errors.txt");
     EXPECT_NE(errors.find("bad.txt:1: the start must be"), std::string::npos) << errors;
     EXPECT_NE(errors.find("bad.txt:2: name holds a NUL byte"), std::string::npos) << errors;
 }
@@ -226,7 +217,7 @@ TEST(HistoryTool, NoSignalThatEndsAWriteLeavesItsTemporaryFile) {
         e2e::TempDir dir;
         int input[2];
         ASSERT_EQ(pipe(input), 0);
-        const std::string tool = ToolBinary();
+        const std::string tool = e2e::HistoryToolBinary();
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -267,12 +258,13 @@ TEST(HistoryTool, WriteReplacesOnlyARegularFileAndKeepsItsOwnerAndMode) {
     for (const auto& [name, type] : refused) {
         SCOPED_TRACE(name);
         EXPECT_EQ(RunTool(dir, "write " + name + " in.txt 2> err.txt"), 1);
-        EXPECT_NE(ReadFile(dir.Path() + "/err.txt").find("not a regular file"), std::string::npos);
+        EXPECT_NE(e2e::ReadFileBytes(dir.Path() + "/err.txt").find("not a regular file"),
+                  std::string::npos);
         struct stat after {};
         ASSERT_EQ(lstat((dir.Path() + "/" + name).c_str(), &after), 0);
         EXPECT_EQ(after.st_mode & S_IFMT, type);
     }
-    EXPECT_EQ(ReadFile(dir.Path() + "/target.his"), "not to be touched");
+    EXPECT_EQ(e2e::ReadFileBytes(dir.Path() + "/target.his"), "not to be touched");
     EXPECT_FALSE(TemporaryFileLeft(dir));
 
     const std::string out = dir.Path() + "/out.his";
@@ -290,7 +282,7 @@ TEST(HistoryTool, WriteReplacesOnlyARegularFileAndKeepsItsOwnerAndMode) {
         EXPECT_EQ(after.st_uid, 65534u);
         EXPECT_EQ(after.st_gid, 65534u);
     }
-    EXPECT_EQ(ReadFile(out).size(), 3u * 102);
+    EXPECT_EQ(e2e::ReadFileBytes(out).size(), 3u * 102);
 }
 
 TEST(HistoryTool, UsageAndMissingFilesAreErrors) {
