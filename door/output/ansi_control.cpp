@@ -33,16 +33,17 @@ bool HasCaller() {
     return DoorState.LocalMode == 0;
 }
 
-void SendToCaller(const Text& sequence) {
-    if (HasCaller()) FossilSend(sequence.view());
+void SendToCaller(std::string_view sequence) {
+    if (HasCaller()) FossilSend(sequence);
 }
 
 }  // namespace
 
-Text ForegroundSequence(uint8_t fore, uint8_t back) {
+ControlSequence ForegroundSequence(uint8_t fore, uint8_t back) {
     fore = NarrowFore(fore);
     back = NarrowBack(back);
-    Text sequence = fore >= kFirstBright ? "\x1B[1;3" : "\x1B[0;3";
+    ControlSequence sequence;
+    sequence.Append(fore >= kFirstBright ? "\x1B[1;3" : "\x1B[0;3");
     sequence.Append(AnsiDigit(fore));
     // A dim colour starts with attribute 0, which also resets the caller's background to
     // the terminal's own default (white on a light theme), so it always carries the
@@ -51,34 +52,34 @@ Text ForegroundSequence(uint8_t fore, uint8_t back) {
         sequence.Append(";4");
         sequence.Append(AnsiDigit(back));
     }
-    return sequence.Append('m');
+    sequence.Append('m');
+    return sequence;
 }
 
-Text BackgroundSequence(uint8_t back) {
-    Text sequence = "\x1B[4";
+ControlSequence BackgroundSequence(uint8_t back) {
+    ControlSequence sequence;
+    sequence.Append("\x1B[4");
     sequence.Append(AnsiDigit(NarrowBack(back)));
-    return sequence.Append('m');
+    sequence.Append('m');
+    return sequence;
 }
 
-Text CursorSequence(unsigned row, unsigned column, char final_letter) {
+ControlSequence CursorSequence(unsigned row, unsigned column, char final_letter) {
     // ESC [, two numbers of up to ten digits (decimal, no leading zeros), ";" and the letter;
     // the numbers end before the last byte, which the letter may take.
-    char bytes[2 + 10 + 1 + 10 + 1];
-    char* const last = bytes + sizeof bytes - 1;
-    char* end = bytes;
-    *end++ = '\x1B';
-    *end++ = '[';
-    end = std::to_chars(end, last, row).ptr;
-    *end++ = ';';
-    end = std::to_chars(end, last, column).ptr;
-    *end++ = final_letter;
-    return Text(std::string_view(bytes, static_cast<std::size_t>(end - bytes)));
+    ControlSequence sequence;
+    sequence.Append("\x1B[");
+    sequence.SetEnd(std::to_chars(sequence.end(), sequence.last(), row).ptr);
+    sequence.Append(';');
+    sequence.SetEnd(std::to_chars(sequence.end(), sequence.last(), column).ptr);
+    sequence.Append(final_letter);
+    return sequence;
 }
 
 void DoorSetFore(uint8_t colour) {
     if (!AnsiActive()) return;
     colour = NarrowFore(colour);
-    Text sequence = ForegroundSequence(colour, DoorState.CurrentBack);
+    const ControlSequence sequence = ForegroundSequence(colour, DoorState.CurrentBack);
     ConsoleSetFore(colour);
     DoorState.CurrentFore = colour;
     SendToCaller(sequence);
@@ -87,7 +88,7 @@ void DoorSetFore(uint8_t colour) {
 void DoorSetBack(uint8_t colour) {
     if (!AnsiActive()) return;
     colour = NarrowBack(colour);
-    Text sequence = BackgroundSequence(colour);
+    const ControlSequence sequence = BackgroundSequence(colour);
     ConsoleSetBack(colour);
     DoorState.CurrentBack = colour;
     SendToCaller(sequence);

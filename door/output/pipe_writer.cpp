@@ -14,6 +14,7 @@
 namespace {
 
 constexpr char kPipe = '|';
+constexpr char kEscape = '\x1B';
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr std::string_view kCallerLineEnd = "\r\n";  // CR LF to the caller
 constexpr std::string_view kLocalLineEnd = "\n\r";   // LF CR through the emulator
@@ -34,15 +35,22 @@ void SendBytes(std::string_view bytes) {
 }
 
 // The plain characters from p on that go to both sides together: to the next bar, and
-// no further than an "n". The local copy answers a cursor query (ESC [ 6 n) to the
-// caller, and that answer must follow the very character that ends the query, as it
-// does when every character goes on its own; so must the end of the program when a
-// break is waiting (the local copy stops at the first character it draws).
+// no further than an "n" that may end a sequence (one begun before the run or in it). The
+// local copy answers a cursor query (ESC [ 6 n) to the caller, and that answer must follow
+// the very character that ends the query, as it does when every character goes on its
+// own; so must the end of the program when a break is waiting (the local copy stops at the
+// first character it draws).
 std::size_t PlainRun(std::string_view bytes, std::size_t p) {
     if (ConsoleBreakPending()) return 1;
+    bool in_sequence = CurrentEmulatorState() != EmulatorState::Text;
     std::size_t end = p;
     while (end < bytes.size() && bytes[end] != kPipe) {
-        if (bytes[end++] == 'n') break;
+        const char ch = bytes[end++];
+        if (ch == kEscape) {
+            in_sequence = true;
+        } else if (ch == 'n' && in_sequence) {
+            break;
+        }
     }
     return end - p;
 }

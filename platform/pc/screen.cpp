@@ -11,28 +11,12 @@ bool OnScreen(int column, int row) {
     return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
 }
 
-void PowerOn(ScreenState& s) {
-    for (auto& row : s.cells) std::fill(std::begin(row), std::end(row), kBlankCell);
-    s.window = TextWindow{};
-    s.cursor_x = 1;
-    s.cursor_y = 1;
-    s.attr = kDefaultAttr;
-    s.cursor_start = 6;
-    s.cursor_end = 7;
-}
 }  // namespace
 
-ScreenState& TheScreen() {
-    static ScreenState screen = [] {
-        ScreenState s;
-        PowerOn(s);
-        return s;
-    }();
-    return screen;
-}
+constinit ScreenState video_memory = PoweredOnScreen();
 
 void ResetScreen() {
-    PowerOn(TheScreen());
+    video_memory = PoweredOnScreen();
 }
 
 void VideoPutCell(int column, int row, uint8_t ch, uint8_t attr) {

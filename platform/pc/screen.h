@@ -34,8 +34,21 @@ struct ScreenState {
     uint8_t cursor_start = 6, cursor_end = 7;  // cursor shape in scan lines
 };
 
-// The one video memory of the emulated PC.
-ScreenState& TheScreen();
+// The power-on state: blank cells in 07h, full window, cursor at the top left.
+constexpr ScreenState PoweredOnScreen() {
+    ScreenState s{};
+    for (auto& row : s.cells) {
+        for (Cell& cell : row) cell = kBlankCell;
+    }
+    return s;
+}
+
+// The one video memory of the emulated PC, at a fixed place as on the real machine (the
+// console reaches it on every write).
+extern constinit ScreenState video_memory;
+inline ScreenState& TheScreen() {
+    return video_memory;
+}
 
 // Puts the screen back to its power-on state: blank cells in 07h, full window,
 // cursor at the top left, attribute 07h.
