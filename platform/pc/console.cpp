@@ -96,6 +96,7 @@ void PutGlyphs(ScreenState& s, const char* glyphs, std::size_t n) {
     while (n > 0) {
         const std::size_t room = static_cast<std::size_t>(s.window.right - s.cursor_x + 1);
         const std::size_t count = n < room ? n : room;
+        MarkRowWritten(s, s.cursor_y);
         Cell* cell = &s.cells[s.cursor_y - 1][s.cursor_x - 1];
         for (std::size_t i = 0; i < count; ++i) {
             cell[i] = Cell{static_cast<uint8_t>(glyphs[i]), s.attr};

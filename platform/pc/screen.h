@@ -32,7 +32,17 @@ struct ScreenState {
     uint8_t cursor_y = 1;  // screen row of the cursor, 1..25
     uint8_t attr = kDefaultAttr;
     uint8_t cursor_start = 6, cursor_end = 7;  // cursor shape in scan lines
+    // Every write of a cell stamps its row from a count that only rises (MarkRowWritten),
+    // so that whoever draws the screen elsewhere looks again only at the rows written
+    // since it last looked.
+    uint64_t row_stamp[kScreenRows] = {};
+    uint64_t stamp = 0;
 };
+
+// Stamps a screen row (1-based) as written; every writer of cells calls it.
+inline void MarkRowWritten(ScreenState& s, int row) {
+    s.row_stamp[row - 1] = ++s.stamp;
+}
 
 // The power-on state: blank cells in 07h, full window, cursor at the top left.
 constexpr ScreenState PoweredOnScreen() {

@@ -126,6 +126,7 @@ bool ApplyToScreen(Type type, const uint8_t* payload, std::size_t size, ScreenSt
         for (int column = 0; column < kScreenColumns; ++column) {
             screen.cells[row][column] = Cell{payload[1 + column * 2], payload[2 + column * 2]};
         }
+        MarkRowWritten(screen, row + 1);
         return true;
     }
     if (type == Type::Cursor && size == kCursorPayload) {

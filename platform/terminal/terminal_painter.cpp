@@ -45,12 +45,24 @@ std::string TerminalPainter::Paint(const ScreenState& screen, int rows, int colu
     painted_columns_ = columns;
     PlanView(screen, rows);
     const int visible_columns = std::clamp(columns, 0, kScreenColumns);
-    // The whole screen as drawn (the usual case between two frames): one comparison.
+    // Rows the screen has not written since the last Paint are as drawn, when it is the
+    // same screen shown the same way; the others are compared with the picture drawn.
+    const bool stamps_hold = drawn_valid_ && &screen == painted_screen_ &&
+                             screen.stamp >= painted_stamp_ && visible_columns == drawn_columns_;
+    // The whole screen as drawn (the usual case between two frames): nothing written since,
+    // or one comparison.
     const bool whole_screen = view_rows_ == kScreenRows && visible_columns == kScreenColumns &&
                               shown_[0] == 0 && shown_[kScreenRows - 1] == kScreenRows - 1;
+    const bool same_view = std::equal(shown_, shown_ + view_rows_, painted_shown_);
     const bool unchanged =
-        drawn_valid_ && whole_screen && std::memcmp(drawn_, screen.cells, sizeof drawn_) == 0;
+        stamps_hold ? screen.stamp == painted_stamp_ && same_view
+                    : drawn_valid_ && whole_screen &&
+                          std::memcmp(drawn_, screen.cells, sizeof drawn_) == 0;
     for (int row = 0; row < view_rows_ && !unchanged; ++row) {
+        if (stamps_hold && shown_[row] == painted_shown_[row] &&
+            screen.row_stamp[shown_[row]] <= painted_stamp_) {
+            continue;  // not written since it was drawn
+        }
         const Cell* line = screen.cells[shown_[row]];
         if (drawn_valid_ && visible_columns > 0 &&
             std::memcmp(drawn_[row], line, visible_columns * sizeof(Cell)) == 0) {
@@ -58,6 +70,9 @@ std::string TerminalPainter::Paint(const ScreenState& screen, int rows, int colu
         }
         PaintRow(row, line, visible_columns, rows, columns);
     }
+    painted_screen_ = &screen;
+    painted_stamp_ = screen.stamp;
+    std::copy(std::begin(shown_), std::end(shown_), std::begin(painted_shown_));
     drawn_valid_ = true;
     drawn_columns_ = visible_columns;
     PlaceCursor(screen, columns);

@@ -76,6 +76,12 @@ class TerminalPainter {
     // how many terminal rows are in use, and the terminal row of the status line (-1: none).
     int shown_[kScreenRows] = {};
     int view_rows_ = 0;
+    // What the last Paint looked at: the screen, its stamp then, and the view's rows then.
+    // A row the same screen has not stamped since, shown on the same terminal row, is
+    // still as drawn and is not looked at again.
+    const ScreenState* painted_screen_ = nullptr;
+    uint64_t painted_stamp_ = 0;
+    int painted_shown_[kScreenRows] = {};
     int status_row_ = -1;
     // The program's cursor at the last Paint, as a terminal row (-1: off the view) and column.
     int program_row_ = 0, program_column_ = 0;

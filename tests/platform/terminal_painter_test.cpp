@@ -2,7 +2,13 @@
 // terminal smaller than the screen, and when it gives the terminal back.
 #include "platform/terminal/terminal_painter.h"
 
+#include "platform/pc/console.h"
+#include "platform/pc/screen.h"
+#include "platform/terminal/monitor_protocol.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <string>
 #include <utility>
@@ -32,6 +38,7 @@ ScreenState Blank(uint8_t attr = 0x07) {
 
 void Put(ScreenState& screen, int column, int row, const std::string& text, uint8_t attr) {
     for (char c : text) screen.cells[row - 1][column++ - 1] = Cell{static_cast<uint8_t>(c), attr};
+    MarkRowWritten(screen, row);
 }
 
 int Count(const std::string& haystack, const std::string& needle) {
@@ -54,6 +61,55 @@ TEST(TerminalPainter, DrawsEveryCellFirstThenOnlyWhatChanged) {
 
     Put(screen, 5, 3, "\xC4\xC4", 0x07);
     EXPECT_EQ(painter.Paint(screen, 25, 80), "\x1B[3;5H\u2500\u2500\x1B[1;1H");
+}
+
+// The painter looks again only at rows written since its last picture: every way of
+// writing the video memory must say which rows it wrote, or its change is never drawn.
+TEST(TerminalPainter, EveryWriterOfVideoMemoryIsDrawnAtTheNextPaint) {
+    struct Writer {
+        const char* name;
+        std::function<void()> write;
+        const char* drawn;  // what the next picture must hold
+    };
+    const Writer writers[] = {
+        {"VideoPutCell", [] { VideoPutCell(7, 4, 'Q', 0x07); }, "Q"},
+        {"VideoFill", [] { VideoFill(9, 3, 5, Cell{'Q', 0x07}); }, "QQQ"},
+        {"ConsoleWrite", [] { ConsoleWrite("QZ"); }, "QZ"},
+        {"a wrap and a scroll", [] {
+             ConsoleGotoXY(80, 25);
+             ConsoleWrite("QZ");
+         },
+         "Z"},
+        {"VideoScrollUp", [] { VideoScrollUp(TextWindow{1, 1, 80, 12}, Cell{'Z', 0x07}); },
+         "Z"},
+        {"ResetScreen", [] { ResetScreen(); }, "\x1B[12;1H  "},
+    };
+    for (const Writer& writer : writers) {
+        ResetConsole();
+        ConsoleGotoXY(1, 12);
+        ConsoleWrite("ab");
+        TerminalPainter painter(Caps8());
+        painter.Paint(TheScreen(), 25, 80);
+        EXPECT_EQ(painter.Paint(TheScreen(), 25, 80), "") << writer.name;
+        writer.write();
+        EXPECT_NE(painter.Paint(TheScreen(), 25, 80).find(writer.drawn), std::string::npos)
+            << writer.name;
+        EXPECT_EQ(painter.Paint(TheScreen(), 25, 80), "") << writer.name << ": drawn once";
+    }
+    ResetConsole();
+
+    // The monitor's copy of a door's screen, written row by row from the socket.
+    ScreenState copy = Blank();
+    TerminalPainter painter(Caps8());
+    painter.Paint(copy, 25, 80);
+    std::string message;
+    ScreenState door = Blank();
+    Put(door, 1, 6, "Q", 0x07);
+    monitor::AppendRow(message, door, 5);
+    const auto* payload = reinterpret_cast<const uint8_t*>(message.data()) + monitor::kHeaderBytes;
+    ASSERT_TRUE(monitor::ApplyToScreen(monitor::Type::Row, payload,
+                                       message.size() - monitor::kHeaderBytes, copy));
+    EXPECT_NE(painter.Paint(copy, 25, 80).find('Q'), std::string::npos);
 }
 
 TEST(TerminalPainter, SendsAColourOnlyWhenItChanges) {
