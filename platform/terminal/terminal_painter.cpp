@@ -54,10 +54,9 @@ std::string TerminalPainter::Paint(const ScreenState& screen, int rows, int colu
     const bool whole_screen = view_rows_ == kScreenRows && visible_columns == kScreenColumns &&
                               shown_[0] == 0 && shown_[kScreenRows - 1] == kScreenRows - 1;
     const bool same_view = std::equal(shown_, shown_ + view_rows_, painted_shown_);
-    const bool unchanged =
-        stamps_hold ? screen.stamp == painted_stamp_ && same_view
-                    : drawn_valid_ && whole_screen &&
-                          std::memcmp(drawn_, screen.cells, sizeof drawn_) == 0;
+    const bool unchanged = stamps_hold ? screen.stamp == painted_stamp_ && same_view
+                                       : drawn_valid_ && whole_screen &&
+                                             std::memcmp(drawn_, screen.cells, sizeof drawn_) == 0;
     for (int row = 0; row < view_rows_ && !unchanged; ++row) {
         if (stamps_hold && shown_[row] == painted_shown_[row] &&
             screen.row_stamp[shown_[row]] <= painted_stamp_) {

@@ -2,17 +2,16 @@
 // terminal smaller than the screen, and when it gives the terminal back.
 #include "platform/terminal/terminal_painter.h"
 
-#include "platform/pc/console.h"
-#include "platform/pc/screen.h"
-#include "platform/terminal/monitor_protocol.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/pc/console.h"
+#include "platform/pc/screen.h"
+#include "platform/terminal/monitor_protocol.h"
 
 namespace {
 
@@ -73,14 +72,22 @@ TEST(TerminalPainter, EveryWriterOfVideoMemoryIsDrawnAtTheNextPaint) {
     };
     const Writer writers[] = {
         {"VideoPutCell", [] { VideoPutCell(7, 4, 'Q', 0x07); }, "Q"},
-        {"VideoFill", [] { VideoFill(9, 3, 5, Cell{'Q', 0x07}); }, "QQQ"},
+        {"VideoFill",
+         [] {
+             VideoFill(9, 3, 5, Cell{'Q', 0x07});
+         },
+         "QQQ"},
         {"ConsoleWrite", [] { ConsoleWrite("QZ"); }, "QZ"},
-        {"a wrap and a scroll", [] {
+        {"a wrap and a scroll",
+         [] {
              ConsoleGotoXY(80, 25);
              ConsoleWrite("QZ");
          },
          "Z"},
-        {"VideoScrollUp", [] { VideoScrollUp(TextWindow{1, 1, 80, 12}, Cell{'Z', 0x07}); },
+        {"VideoScrollUp",
+         [] {
+             VideoScrollUp(TextWindow{1, 1, 80, 12}, Cell{'Z', 0x07});
+         },
          "Z"},
         {"ResetScreen", [] { ResetScreen(); }, "\x1B[12;1H  "},
     };
