@@ -13,7 +13,9 @@ time, so other work on the machine changes them little. Reports:
      counts that no load on the machine moves;
   b. the menu's spinner beside the floor (bench/spinner_floor), headless and drawn: the
      floor and the door run at once and are read over the same windows, and the ratio of
-     their processor time per frame is given as the median over the windows;
+     their processor time per frame is given as the median over the windows, and as the
+     ratio of their totals over all windows (the median shrugs off a window that a stray
+     interrupt took; the totals weigh every frame alike);
   0. the floor alone: bench/spinner_floor, a process that only sleeps 40 ms and sends
      nine bytes to the caller (drawn: and writes 17 bytes to a pseudo-terminal), over and
      over: what one wake and one send cost here;
@@ -425,6 +427,7 @@ def measure_ratio(binary, floor_program, directory, listener, reader, windows, s
         time.sleep(1)
         names = list(procs)
         per_frame = collections.defaultdict(list)
+        totals = collections.defaultdict(lambda: [0, 0.0])  # nanoseconds, frames
         for w in range(windows):
             order = names[w % 4:] + names[:w % 4]
             start = {n: (procs[n].cpu()[0], procs[n].line.size(), procs[n].line.count)
@@ -440,6 +443,8 @@ def measure_ratio(binary, floor_program, directory, listener, reader, windows, s
                 else:
                     frames = (procs[n].line.count - start[n][2]) / FLOOR_FRAME_BYTES
                 per_frame[n].append(ns / 1e3 / max(frames, 1))
+                totals[n][0] += ns
+                totals[n][1] += frames
         for n in names:
             if n.startswith("door"):
                 procs[n].send(b"q")
@@ -449,7 +454,10 @@ def measure_ratio(binary, floor_program, directory, listener, reader, windows, s
     result = {}
     for kind in ("headless", "drawn"):
         ratios = [d / f for d, f in zip(per_frame["door " + kind], per_frame["floor " + kind])]
-        result[kind] = {"ratio": statistics.median(ratios), "ratios": ratios,
+        door_ns, door_frames = totals["door " + kind]
+        floor_ns, floor_frames = totals["floor " + kind]
+        overall = (door_ns / max(door_frames, 1)) / max(floor_ns / max(floor_frames, 1), 1)
+        result[kind] = {"ratio": statistics.median(ratios), "ratios": ratios, "overall": overall,
                         "door_us": statistics.median(per_frame["door " + kind]),
                         "floor_us": statistics.median(per_frame["floor " + kind])}
     return result
@@ -742,7 +750,7 @@ def main():
     parser.add_argument("--only", nargs="*", default=[], choices=PHASES)
     parser.add_argument("--instruction-pages", type=int, default=40,
                         help="pages of the listing counted by callgrind")
-    parser.add_argument("--windows", type=int, default=12,
+    parser.add_argument("--windows", type=int, default=24,
                         help="windows of the spinner-to-floor ratio")
     parser.add_argument("--window-seconds", type=float, default=5)
     parser.add_argument("--profile", metavar="DIR",
@@ -792,7 +800,8 @@ def main():
             for kind in ("headless", "drawn"):
                 k = r[kind]
                 report(f"spinner / floor, {kind}:",
-                       f"{k['ratio']:.3f} median (door {k['door_us']:.0f} us, floor "
+                       f"{k['ratio']:.3f} median, {k['overall']:.3f} over all windows "
+                       f"(door {k['door_us']:.0f} us, floor "
                        f"{k['floor_us']:.0f} us a frame; ratios "
                        f"{min(k['ratios']):.2f}-{max(k['ratios']):.2f}, "
                        f"{args.windows} windows of {args.window_seconds:.0f} s)")
