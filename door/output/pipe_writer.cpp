@@ -58,12 +58,16 @@ std::size_t PlainRun(std::string_view bytes, std::size_t p) {
 // Carries out the code of the one or two characters after a bar. False when they are no
 // code (the bar is then shown as itself).
 bool RunPipeCode(std::string_view code) {
-    if (code == "CR") {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    int32_t value;
+    if (code.size() == 2 && digit(code[0]) && digit(code[1])) {
+        value = (code[0] - '0') * 10 + (code[1] - '0');  // the usual code: two digits
+    } else if (code == "CR") {
         ConsoleLineEnd();
         return true;
+    } else if (!ParseWholeNumber(code, value)) {
+        return false;
     }
-    int32_t value;
-    if (!ParseWholeNumber(code, value)) return false;
     if (value >= 1 && value <= 15) {
         DoorSetFore(static_cast<uint8_t>(value));
     } else if (value >= 16 && value <= 23) {

@@ -87,7 +87,8 @@ void WriteByte(ScreenState& s, uint8_t ch) {
 }
 
 bool IsGlyph(uint8_t ch) {
-    return ch != kCr && ch != kLf && ch != kBs && ch != kBel;
+    constexpr uint32_t kControls = 1u << kCr | 1u << kLf | 1u << kBs | 1u << kBel;
+    return ch >= 32 || ((kControls >> ch) & 1u) == 0;
 }
 
 // A run of glyphs: the part that fits before the window's right edge goes into the row in

@@ -23,7 +23,7 @@ bool FlagCap(const char* name) {
 
 TerminalCaps TerminalCaps::Ansi() {
     TerminalCaps caps;
-    caps.cup = "\x1B[%i%p1%d;%p2%dH";
+    caps.cup = kEcmaCursorPlacement;
     caps.setaf = "\x1B[3%p1%dm";
     caps.setab = "\x1B[4%p1%dm";
     caps.sgr0 = "\x1B[0m";
@@ -62,6 +62,19 @@ CapsResult LoadTerminalCaps(const char* term_name, int fd, TerminalCaps& caps) {
 
 std::string FormatCap(const std::string& cap, int p1, int p2) {
     if (cap.empty()) return {};
+    // The cursor placement of nearly every terminal today (ECMA-48's, counted from 1),
+    // filled in without terminfo's interpreter, which costs some two thousand instructions
+    // a call; the painter asks for each place the first time it moves there.
+    constexpr int kLargestPlace = 9999;
+    if (cap == kEcmaCursorPlacement && p1 >= 0 && p2 >= 0 && p1 < kLargestPlace &&
+        p2 < kLargestPlace) {
+        std::string placement = "\x1B[";
+        placement += std::to_string(p1 + 1);
+        placement += ';';
+        placement += std::to_string(p2 + 1);
+        placement += 'H';
+        return placement;
+    }
     const char* result = tiparm(cap.c_str(), p1, p2);
     return result ? std::string(result) : std::string();
 }

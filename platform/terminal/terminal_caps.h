@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct TerminalCaps {
     // terminfo strings under their terminfo names, parameters in terminfo form (%p1 ...);
@@ -33,6 +34,9 @@ enum class CapsResult { Loaded, Unknown, Unusable };
 // Reads the terminfo entry of term_name (nullptr: $TERM) for the terminal on fd. Unknown:
 // no entry (use TerminalCaps::Ansi()); Unusable: the entry cannot place the cursor.
 CapsResult LoadTerminalCaps(const char* term_name, int fd, TerminalCaps& caps);
+
+// The cursor placement (cup) of ANSI terminals: row and column from 0, sent from 1.
+inline constexpr std::string_view kEcmaCursorPlacement = "\x1B[%i%p1%d;%p2%dH";
 
 // A control string with its parameters filled in.
 std::string FormatCap(const std::string& cap, int p1, int p2 = 0);

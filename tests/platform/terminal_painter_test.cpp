@@ -119,6 +119,18 @@ TEST(TerminalPainter, EveryWriterOfVideoMemoryIsDrawnAtTheNextPaint) {
     EXPECT_NE(painter.Paint(copy, 25, 80).find('Q'), std::string::npos);
 }
 
+// The usual cursor placement is filled in by hand; terminfo's interpreter, given the same
+// placement written another way, must agree.
+TEST(FormatCap, TheUsualCursorPlacementAsTerminfoFillsItIn) {
+    const std::string cup(kEcmaCursorPlacement);
+    const std::string same_by_arithmetic = "\x1B[%p1%{1}%+%d;%p2%{1}%+%dH";
+    for (auto [row, column] : {std::pair{0, 0}, {24, 79}, {9, 99}, {199, 7}, {0, 1000}}) {
+        EXPECT_EQ(FormatCap(cup, row, column), FormatCap(same_by_arithmetic, row, column))
+            << row << "," << column;
+    }
+    EXPECT_EQ(FormatCap(cup, 2, 4), "\x1B[3;5H");
+}
+
 TEST(TerminalPainter, SendsAColourOnlyWhenItChanges) {
     TerminalPainter painter(Caps16());
     ScreenState screen = Blank();
