@@ -36,7 +36,7 @@ class ControlSequence {
     operator std::string_view() const { return view(); }  // NOLINT: sent as bytes
 
   private:
-    char bytes_[kCapacity];
+    char bytes_[kCapacity] = {};
     uint8_t length_ = 0;
 };
 
