@@ -15,7 +15,9 @@ time, so other work on the machine changes them little. Reports:
      floor and the door run at once and are read over the same windows, and the ratio of
      their processor time per frame is given as the median over the windows, and as the
      ratio of their totals over all windows (the median shrugs off a window that a stray
-     interrupt took; the totals weigh every frame alike);
+     interrupt took; the totals weigh every frame alike). --against FILE runs another
+     build's door beside them in the same windows and gives the two doors' ratio: on a
+     virtual machine two runs of one build can differ by more than two builds do;
   0. the floor alone: bench/spinner_floor, a process that only sleeps 40 ms and sends
      nine bytes to the caller (drawn: and writes 17 bytes to a pseudo-terminal), over and
      over: what one wake and one send cost here;
@@ -45,7 +47,7 @@ counts and the ratios do not.
 Usage: bench/call_figures.py [--build DIR | --binary FILE] [--seconds N] [--pages N]
                              [--keys N] [--doors N] [--skip PHASE ...] [--only PHASE ...]
                              [--instruction-pages N] [--windows N] [--window-seconds S]
-                             [--profile DIR]
+                             [--profile DIR] [--against FILE]
 Needs valgrind (callgrind) for the instruction counts; --profile keeps its files for
 callgrind_annotate (where the instructions go).
 """
@@ -410,26 +412,31 @@ def measure_floor(program, listener, reader, seconds):
     return {"percent": percent(cpu_s, wall), "us_per_frame": cpu_s / frames * 1e6}
 
 
-def measure_ratio(binary, floor_program, directory, listener, reader, windows, seconds):
+def measure_ratio(binary, floor_program, directory, listener, reader, windows, seconds,
+                  against=None):
     """The menu's spinner beside the floor, headless and drawn: all four processes run at
     once, and each window reads the processor time of all four, so that a door and its
     floor share the machine's load in every window. The order in which the four are read
     turns from window to window. Per window: CPU per frame of each (frames counted on the
-    caller's line; the floor sends one every 40 ms), and the ratio door / floor."""
+    caller's line; the floor sends one every 40 ms), and the ratio door / floor. With
+    against (another build's door), that door runs beside them too: two builds compared in
+    the same windows, where runs apart differ by more than the builds do."""
     procs = {}
     try:
         procs["floor headless"] = FloorProcess(floor_program, listener, reader)
         procs["floor drawn"] = FloorProcess(floor_program, listener, reader, drawn=True)
-        for drawn in (False, True):
-            door = Door(binary, directory, listener, reader, not drawn, keep=True)
-            door.line.wait_for(PROMPT)
-            procs["door drawn" if drawn else "door headless"] = door
+        doors = [("door", binary)] + ([("against", against)] if against else [])
+        for name, program in doors:
+            for drawn in (False, True):
+                door = Door(program, directory, listener, reader, not drawn, keep=True)
+                door.line.wait_for(PROMPT)
+                procs[f"{name} {'drawn' if drawn else 'headless'}"] = door
         time.sleep(1)
         names = list(procs)
         per_frame = collections.defaultdict(list)
         totals = collections.defaultdict(lambda: [0, 0.0])  # nanoseconds, frames
         for w in range(windows):
-            order = names[w % 4:] + names[:w % 4]
+            order = names[w % len(names):] + names[:w % len(names)]
             start = {n: (procs[n].cpu()[0], procs[n].line.size(), procs[n].line.count)
                      for n in order}
             begin = time.perf_counter()
@@ -437,7 +444,7 @@ def measure_ratio(binary, floor_program, directory, listener, reader, windows, s
             wall = time.perf_counter() - begin
             for n in order:
                 ns = procs[n].cpu()[0] - start[n][0]
-                if n.startswith("door"):
+                if not n.startswith("floor"):
                     line = procs[n].line
                     frames = line.frames(start[n][1], line.size())
                 else:
@@ -446,7 +453,7 @@ def measure_ratio(binary, floor_program, directory, listener, reader, windows, s
                 totals[n][0] += ns
                 totals[n][1] += frames
         for n in names:
-            if n.startswith("door"):
+            if not n.startswith("floor"):
                 procs[n].send(b"q")
     finally:
         for proc in procs.values():
@@ -460,6 +467,13 @@ def measure_ratio(binary, floor_program, directory, listener, reader, windows, s
         result[kind] = {"ratio": statistics.median(ratios), "ratios": ratios, "overall": overall,
                         "door_us": statistics.median(per_frame["door " + kind]),
                         "floor_us": statistics.median(per_frame["floor " + kind])}
+        if against:
+            builds = [d / a for d, a in zip(per_frame["door " + kind],
+                                            per_frame["against " + kind])]
+            result[kind]["against"] = statistics.median(
+                [a / f for a, f in zip(per_frame["against " + kind],
+                                       per_frame["floor " + kind])])
+            result[kind]["builds"] = statistics.median(builds)
     return result
 
 
@@ -742,6 +756,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build"))
     parser.add_argument("--binary", help="the door to measure (default BUILD/quorbel)")
+    parser.add_argument("--against", metavar="FILE",
+                        help="another build's door, run beside in the spinner-to-floor windows")
     parser.add_argument("--seconds", type=float, default=30, help="each processor window")
     parser.add_argument("--pages", type=int, default=300, help="listing pages per run")
     parser.add_argument("--keys", type=int, default=100)
@@ -796,7 +812,7 @@ def main():
                        f"{r['per_frame']:,.0f} instructions per frame ({r['frames']} frames)")
         if "ratio" not in skip and os.path.exists(floor):
             r = measure_ratio(binary, floor, directory, listener, reader, args.windows,
-                              args.window_seconds)
+                              args.window_seconds, args.against)
             for kind in ("headless", "drawn"):
                 k = r[kind]
                 report(f"spinner / floor, {kind}:",
@@ -805,6 +821,10 @@ def main():
                        f"{k['floor_us']:.0f} us a frame; ratios "
                        f"{min(k['ratios']):.2f}-{max(k['ratios']):.2f}, "
                        f"{args.windows} windows of {args.window_seconds:.0f} s)")
+                if args.against:
+                    report(f"  beside it, --against, {kind}:",
+                           f"{k['against']:.3f} median to the floor; this door / that one "
+                           f"{k['builds']:.3f} median")
         if "floor" not in skip and os.path.exists(floor):
             r = measure_floor(floor, listener, reader, args.seconds)
             report("floor (sleep 40 ms, send 9 bytes):",
