@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -22,9 +23,14 @@ class ControlSequence {
   public:
     static constexpr std::size_t kCapacity = 24;  // ESC [ + two ten-digit numbers + ; + letter
 
-    void Append(char c) { bytes_[length_++] = c; }
+    void Append(char c) {
+        if (length_ < kCapacity) bytes_[length_++] = c;  // what fits, as with a text
+    }
     void Append(std::string_view s) {
-        for (char c : s) Append(c);
+        const std::size_t room = kCapacity - length_;
+        const std::size_t n = s.size() < room ? s.size() : room;
+        std::memcpy(bytes_ + length_, s.data(), n);
+        length_ = static_cast<uint8_t>(length_ + n);
     }
     char* end() { return bytes_ + length_; }
     char* last() { return bytes_ + kCapacity - 1; }

@@ -34,6 +34,24 @@ TEST(BackgroundSequence, AllEightBackgrounds) {
     }
 }
 
+// The sequence is built in a small buffer: the longest numbers must still fit whole.
+TEST(CursorSequence, FromTheSmallestPlaceToTheLargestNumbers) {
+    struct Case {
+        unsigned row, column;
+        char letter;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1, 1, 'H', "\x1B[1;1H"},
+        {25, 80, 'R', "\x1B[25;80R"},
+        {0, 0, 'H', "\x1B[0;0H"},
+        {4294967295u, 4294967295u, 'H', "\x1B[4294967295;4294967295H"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CursorSequence(c.row, c.column, c.letter).str(), c.expected) << c.expected + 1;
+    }
+}
+
 using AnsiControlTest = OutputTest;
 
 struct ForeCase {
