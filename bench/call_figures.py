@@ -477,6 +477,13 @@ def measure_ratio(binary, floor_program, directory, listener, reader, windows, s
     return result
 
 
+def callgrind_wrapper(function, out):
+    """valgrind's command line that counts only while function runs, into out."""
+    return ["valgrind", "--tool=callgrind", "-q", "--log-file=/dev/null",
+            "--collect-atstart=no", f"--toggle-collect={function}*",
+            f"--callgrind-out-file={out}"]
+
+
 def callgrind_total(path):
     """The instructions a callgrind output file counted in all."""
     with open(path) as f:
@@ -496,10 +503,8 @@ def measure_instructions(binary, build, listener, reader, headless, pages, keep_
         write_files(directory, build, 8 * pages)
         name = "headless" if headless else "drawn"
         out = os.path.join(keep_dir or directory, f"callgrind.listing-{name}.out")
-        wrapper = ["valgrind", "--tool=callgrind", "-q", "--log-file=/dev/null",
-                   "--collect-atstart=no", "--toggle-collect=ShowTraffic*",
-                   f"--callgrind-out-file={out}"]
-        door = Door(binary, directory, listener, reader, headless, wrapper=wrapper)
+        door = Door(binary, directory, listener, reader, headless,
+                    wrapper=callgrind_wrapper("ShowTraffic", out))
         try:
             door.line.wait_for(PROMPT, 0, 120)
             start = door.line.size()
@@ -524,10 +529,8 @@ def measure_frame_instructions(binary, directory, listener, reader, headless, se
     the menu's key wait (SpinWaitKey) runs."""
     name = "headless" if headless else "drawn"
     out = os.path.join(keep_dir or directory, f"callgrind.spinner-{name}.out")
-    wrapper = ["valgrind", "--tool=callgrind", "-q", "--log-file=/dev/null",
-               "--collect-atstart=no", "--toggle-collect=SpinWaitKey*",
-               f"--callgrind-out-file={out}"]
-    door = Door(binary, directory, listener, reader, headless, wrapper=wrapper)
+    door = Door(binary, directory, listener, reader, headless,
+                wrapper=callgrind_wrapper("SpinWaitKey", out))
     try:
         door.line.wait_for(PROMPT, 0, 120)
         start = door.line.data.find(PROMPT)

@@ -743,17 +743,27 @@ TEST_F(HandedOverCall, DorinfoWithABareRate) {
     ExpectTheBbsLineWorks();
 }
 
-// The README's run command: the bundled demo, run locally from demo/.
-TEST(ViewerDemo, LocalRunShowsTheDemoTraffic) {
+// The bundled demo run locally, as the README's run commands do, from demo/ or below it.
+LaunchOptions DemoOptions(const std::string& below) {
     const char* source = std::getenv("QUORBEL_SOURCE_DIR");
     LaunchOptions options;
-    options.working_dir = std::string(source != nullptr ? source : ".") + "/demo";
+    options.working_dir = std::string(source != nullptr ? source : ".") + "/demo" + below;
     options.args = {"/L"};
-    DoorProcess door(options);
+    return options;
+}
+
+// Enter at the demo's name prompt, and its menu.
+void LogInToDemo(DoorProcess& door) {
     ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "Enter your name", kTimeoutMs))
         << door.ScreenText();
     door.SendKeys("\r");
     ASSERT_TRUE(door.WaitForText(20, kMenuPrompt, kTimeoutMs)) << door.ScreenText();
+}
+
+// The README's run command: the bundled demo, run locally from demo/.
+TEST(ViewerDemo, LocalRunShowsTheDemoTraffic) {
+    DoorProcess door(DemoOptions(""));
+    ASSERT_NO_FATAL_FAILURE(LogInToDemo(door));
     for (const char* key : {"i", "o"}) {
         door.SendKeys(key);
         ASSERT_TRUE(door.WaitForText(23, kPagePrompt, kTimeoutMs)) << door.ScreenText();
@@ -773,15 +783,8 @@ TEST(ViewerDemo, LocalRunShowsTheDemoTraffic) {
 // The README's run command for binkd's files: demo/binkd/, line 10 BINKD. The first
 // record is a session (no header record), and fourteen of them make two pages.
 TEST(ViewerDemo, LocalRunShowsTheBinkdDemoTraffic) {
-    const char* source = std::getenv("QUORBEL_SOURCE_DIR");
-    LaunchOptions options;
-    options.working_dir = std::string(source != nullptr ? source : ".") + "/demo/binkd";
-    options.args = {"/L"};
-    DoorProcess door(options);
-    ASSERT_TRUE(door.WaitForText(DoorProcess::kAnyRow, "Enter your name", kTimeoutMs))
-        << door.ScreenText();
-    door.SendKeys("\r");
-    ASSERT_TRUE(door.WaitForText(20, kMenuPrompt, kTimeoutMs)) << door.ScreenText();
+    DoorProcess door(DemoOptions("/binkd"));
+    ASSERT_NO_FATAL_FAILURE(LogInToDemo(door));
     door.SendKeys("i");
     ASSERT_TRUE(door.WaitForText(23, kPagePrompt, kTimeoutMs)) << door.ScreenText();
     EXPECT_EQ(door.RowText(5).substr(0, 41), "Moscow Nights Point Station 17/12/2026   ");

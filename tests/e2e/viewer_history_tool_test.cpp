@@ -35,6 +35,33 @@ bool TemporaryFileLeft(const e2e::TempDir& dir) {
     return false;
 }
 
+// Starts `quorbel-history write out.his` in dir, reading the text from a pipe whose write
+// end goes to input, and waits until the tool has made its temporary file. The tool's pid,
+// or -1 when it could not be started or made no file.
+pid_t StartWriteFromPipe(const e2e::TempDir& dir, int& input, const std::string& first_line) {
+    int ends[2];
+    if (pipe(ends) != 0) return -1;
+    const std::string tool = e2e::HistoryToolBinary();
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        dup2(ends[0], STDIN_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        if (chdir(dir.Path().c_str()) != 0) _exit(127);
+        execl(tool.c_str(), tool.c_str(), "write", "out.his", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[0]);
+    input = ends[1];
+    if (!first_line.empty() && write(input, first_line.data(), first_line.size()) !=
+                                   static_cast<ssize_t>(first_line.size())) {
+        return -1;
+    }
+    for (int i = 0; i < 1000 && !TemporaryFileLeft(dir); ++i) usleep(10000);
+    return TemporaryFileLeft(dir) ? pid : -1;
+}
+
 const std::string kText =
     "# a note\n"
     "0000-00-00 00:00:00 0:0/0.0\n"
@@ -149,28 +176,13 @@ TEST(HistoryTool, WriteGivesUpOnInputThatIsNoHistoryText) {
 TEST(HistoryTool, AnInterruptedWriteLeavesNothingBehind) {
     e2e::TempDir dir;
     dir.Write("out.his", "old contents");
-    int input[2];
-    ASSERT_EQ(pipe(input), 0);
-    const std::string tool = e2e::HistoryToolBinary();
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(input[0], STDIN_FILENO);
-        close(input[0]);
-        close(input[1]);
-        if (chdir(dir.Path().c_str()) != 0) _exit(127);
-        execl(tool.c_str(), tool.c_str(), "write", "out.his", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(input[0]);
-    const std::string line = "1997-09-09 23:59:59 1:105/7 name=Solo\n";
-    ASSERT_EQ(write(input[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    for (int i = 0; i < 1000 && !TemporaryFileLeft(dir); ++i) usleep(10000);
-    ASSERT_TRUE(TemporaryFileLeft(dir)) << "the tool made its temporary file";
+    int input = -1;
+    const pid_t pid = StartWriteFromPipe(dir, input, "1997-09-09 23:59:59 1:105/7 name=Solo\n");
+    ASSERT_GT(pid, 0) << "the tool made its temporary file";
     kill(pid, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    close(input[1]);
+    close(input);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     EXPECT_FALSE(TemporaryFileLeft(dir));
     EXPECT_EQ(e2e::ReadFileBytes(dir.Path() + "/out.his"), "old contents");
@@ -215,26 +227,13 @@ TEST(HistoryTool, NoSignalThatEndsAWriteLeavesItsTemporaryFile) {
     for (const int signal_number : {SIGQUIT, SIGUSR1, SIGALRM, SIGTERM, SIGRTMIN}) {
         SCOPED_TRACE(signal_number);
         e2e::TempDir dir;
-        int input[2];
-        ASSERT_EQ(pipe(input), 0);
-        const std::string tool = e2e::HistoryToolBinary();
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            dup2(input[0], STDIN_FILENO);
-            close(input[0]);
-            close(input[1]);
-            if (chdir(dir.Path().c_str()) != 0) _exit(127);
-            execl(tool.c_str(), tool.c_str(), "write", "out.his", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(input[0]);
-        for (int i = 0; i < 1000 && !TemporaryFileLeft(dir); ++i) usleep(10000);
-        ASSERT_TRUE(TemporaryFileLeft(dir)) << "the tool made its temporary file";
+        int input = -1;
+        const pid_t pid = StartWriteFromPipe(dir, input, "");
+        ASSERT_GT(pid, 0) << "the tool made its temporary file";
         kill(pid, signal_number);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        close(input[1]);
+        close(input);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
         EXPECT_FALSE(TemporaryFileLeft(dir));
         EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/out.his"));
