@@ -95,8 +95,8 @@ Text DateText(const HistoryRecord& r) {
 }
 
 // A system name or location as shown: they come from remote mailers, so a control byte
-// (00h-1Fh, 7Fh) is shown as a blank and no sequence in them reaches a terminal. Pipe
-// codes are printable and keep their colours.
+// (00h-1Fh, 7Fh) is shown as a blank and no sequence in them reaches a terminal. Their
+// colour codes keep their colours; nothing in them moves the cursor.
 Text ShownText(Text text) {
     constexpr uint8_t kFirstPrintable = 0x20;
     constexpr uint8_t kDelete = 0x7F;
@@ -119,11 +119,11 @@ void ShowConnection(const HistoryRecord& r, uint8_t row, bool binkd) {
     const auto next_row = static_cast<uint8_t>(row + 1);
     DoorGotoXY(kNameColumn, row);
     DoorWrite("|13");
-    DoorWrite(ShownText(r.SystemName));
+    DoorWriteColoursOnly(ShownText(r.SystemName));
     DoorSetBack(0);
     DoorGotoXY(kNameColumn, next_row);
     DoorWrite("|11");
-    DoorWrite(ShownText(r.Location));
+    DoorWriteColoursOnly(ShownText(r.Location));
     DoorSetBack(0);
     DoorWrite("|14");
     DoorGotoXY(kDateColumn, row);
