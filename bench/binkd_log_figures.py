@@ -6,8 +6,12 @@ Writes a synthetic binkd log in binkd's own line format ("+ 17 Dec 08:24:21 [923
 through a year, each with its start line, the remote's SYS and LOC lines (long names, as
 remotes send them) and its done line; half are calls, half incoming sessions, and process
 numbers wrap at 32768 as Linux hands them out. Then converts it with the tool and reports
-the log's size, the sessions written, the tool's peak resident memory (from wait4) and its
-time.
+the log's size, the sessions written, the tool's peak resident memory and its time.
+
+The peak is GNU time's (/usr/bin/time, Debian package time): a process started from
+Python inherits Python's own peak (the kernel keeps the highest of a process's memory
+across exec), so wait4's figure is only an upper bound; without GNU time that bound is
+given, with Python's part of it.
 
 Goal: a 100,000-session log converts in well under 64 MB; the script ends with status 1
 when the peak is --goal-mb or more.
@@ -17,6 +21,7 @@ Usage: bench/binkd_log_figures.py [--build DIR] [--tool PATH] [--sessions N] [--
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -73,21 +78,32 @@ def main():
         log = os.path.join(directory, "binkd.log")
         write_log(log, args.sessions)
         inbound, outbound = (os.path.join(directory, name) for name in ("in.his", "out.his"))
+        command = [tool, "from-binkd-log", log, inbound, outbound, "--year=2025"]
+        gnu_time = shutil.which("time", path="/usr/bin:/bin")
+        report = os.path.join(directory, "time.txt")
+        if gnu_time:
+            command = [gnu_time, "-f", "%M", "-o", report] + command
         began = time.monotonic()
-        process = subprocess.Popen([tool, "from-binkd-log", log, inbound, outbound,
-                                    "--year=2025"], stdout=subprocess.PIPE)
+        process = subprocess.Popen(command, stdout=subprocess.PIPE)
         output = process.stdout.read()
         _, status, usage = os.wait4(process.pid, 0)
         seconds = time.monotonic() - began
         if os.waitstatus_to_exitcode(status) != 0:
             print(f"{tool} failed: {status}", file=sys.stderr)
             return 1
+        if gnu_time:
+            with open(report) as f:
+                peak_mb = int(f.read().split()[-1]) / 1024
+            how = "GNU time"
+        else:
+            peak_mb = usage.ru_maxrss / 1024
+            _, _, bare = os.wait4(subprocess.Popen(["true"]).pid, 0)
+            how = f"wait4, an upper bound: {bare.ru_maxrss / 1024:.1f} MB of it is Python's"
         written = (os.path.getsize(inbound) + os.path.getsize(outbound)) // 116
-        peak_mb = usage.ru_maxrss / 1024
         print(f"log: {os.path.getsize(log) / 1e6:.1f} MB, {args.sessions} sessions; "
               f"written: {written} sessions")
-        print(f"peak resident memory: {peak_mb:.1f} MB (goal: under {args.goal_mb:g} MB); "
-              f"time: {seconds:.2f} s")
+        print(f"peak resident memory: {peak_mb:.1f} MB ({how}; goal: under {args.goal_mb:g} "
+              f"MB); time: {seconds:.2f} s")
         print(output.decode(errors="replace").strip())
         return 0 if peak_mb < args.goal_mb and written == args.sessions else 1
 
