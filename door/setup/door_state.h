@@ -35,7 +35,7 @@ struct DoorStateRecord {
     Text BbsName;
     uint16_t MaxMinutes = 0;
     int16_t SecurityLevel = 0;
-    uint16_t BaudRate = 0;
+    uint32_t BaudRate = 0;  // bits per second, all 32 bits (230400, 460800 ...)
     uint8_t KeyFromRemote = 0;
     ChatProcedure ChatHook = nullptr;
     uint16_t IdleLimitMinutes = 0;
