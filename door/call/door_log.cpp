@@ -82,14 +82,16 @@ std::string EndName(int code) {
 
 // The node a line is for, as its text names it and as DOOR_LOG's %N names its file. Before
 // the start line the last /N switch counts, also for an error that stops the start-up
-// before the switches are applied (the configuration file is read first); a switch that
-// names no node the door serves is named as given, and has no file of its own.
+// before the switches are applied (the configuration file is read first). A node the door
+// refused (from a switch, a drop file or the local log-in) is named as given, and has no
+// file of its own: it is no node, and its number cut to 8 bits would be another's.
 struct LogNode {
     std::string name;
     std::optional<unsigned> file;
 };
 
 LogNode Node() {
+    if (!DoorState.RefusedNode.empty()) return {DoorState.RefusedNode.str(), std::nullopt};
     if (DoorState.CallLogged == 0) {
         const NodeSwitch node = LastNodeSwitch();
         if (node.given && node.node != 0) return {std::to_string(node.node), node.node};

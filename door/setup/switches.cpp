@@ -30,6 +30,7 @@ char SwitchLetter(const Text& parameter) {
 }
 
 [[noreturn]] void RefuseNode(const Text& shown) {
+    DoorState.RefusedNode = shown;
     DoorFatal(Text("Node ") + shown + " is not a node this door can serve (1 to 255)");
 }
 

@@ -25,8 +25,8 @@ constexpr std::size_t kMaxQuoted = 60;
 // A new log: the BBS's user writes it, its group may read it, nobody else sees the callers.
 constexpr mode_t kLogMode = 0640;
 // How long a line waits for the doors of other nodes to finish theirs (they take the lock
-// for one write); after that it is written without the lock.
-constexpr int kLockTries = 100;
+// for one write); after a quarter of a second it is written without the lock.
+constexpr int kLockTries = 25;
 constexpr long kLockPauseNs = 10'000'000;  // 10 ms
 
 enum class Where { NotYet, Nowhere, File, Syslog };
@@ -144,7 +144,7 @@ void Open(std::optional<unsigned> node) {
 
 // The doors of all nodes append to a shared log one line at a time under this lock, so
 // that a line cut short can be taken back before anyone writes after it. A lock held for
-// longer (a reader of the file may take it too) is waited for a second, no more.
+// longer (a reader of the file may take it too) is waited for that long, no more.
 bool LockLog(int fd) {
     for (int i = 0; i < kLockTries; ++i) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;

@@ -101,25 +101,31 @@ TEST_F(DoorLogTest, AnErrorBeforeTheSwitchesCountsForTheNodeSwitch) {
     EXPECT_NE(Read(Path("node3.log")).find("]: node 3 error: HEY!\n"), std::string::npos);
 }
 
-// A /N that names no node the door serves stops the door; its lines name the node as given
-// and go to no node's file (300 went to node 44's, 555 to node 43's, 256 to node 1's).
-TEST_F(DoorLogTest, ARefusedNodeSwitchHasNoNodeFileAndIsNamedAsGiven) {
+// A node the door does not serve stops the door; its lines name the node as given and go
+// to no node's file (/N300 went to node 44's, /N555 to node 43's, /N256 to node 1's). The
+// same for a node from DOOR32.SYS line 11 or the local log-in's first parameter.
+TEST_F(DoorLogTest, ARefusedNodeHasNoNodeFileAndIsNamedAsGiven) {
     const struct {
-        const char* node;
+        const char* node;  // the /N switch, or nullptr: line 11 or the log-in's parameter
         const char* named;
     } cases[] = {
         {"/N300", "node 300 "}, {"/N555", "node 555 "}, {"/N256", "node 256 "},
-        {"/N0", "node 0 "},     {"/Nx", "node \"x\" "},
+        {"/N0", "node 0 "},     {"/Nx", "node \"x\" "}, {nullptr, "node 300 "},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.node);
-        SetCommandLine({c.node});
+        SCOPED_TRACE(c.node ? c.node : "300 from a drop file");
+        SetCommandLine(c.node ? std::vector<std::string>{c.node} : std::vector<std::string>{});
         for (const std::string& log : {std::string("node%N.log"), std::string("all.log")}) {
             ResetLogFile();
             ResetReports();
             setenv("DOOR_LOG", Path(log).c_str(), 1);
             DoorState.NodeNumber = 1;
-            EXPECT_HALT(DoorParseSwitches(), 1);
+            DoorState.RefusedNode.Clear();
+            if (c.node) {
+                EXPECT_HALT(DoorParseSwitches(), 1);
+            } else {
+                EXPECT_HALT(NodeNumberOrStop(300), 1);
+            }
             DoorLogEnd();  // the exit handler's line
         }
         std::size_t files = 0;
