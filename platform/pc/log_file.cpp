@@ -144,7 +144,8 @@ void Open(std::optional<unsigned> node) {
 
 // The doors of all nodes append to a shared log one line at a time under this lock, so
 // that a line cut short can be taken back before anyone writes after it. A lock held for
-// longer (a reader of the file may take it too) is waited for that long, no more.
+// longer (a reader of the file may take it too) is waited for a quarter of a second, no
+// more; the line then goes without it.
 bool LockLog(int fd) {
     for (int i = 0; i < kLockTries; ++i) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
