@@ -330,7 +330,11 @@ TEST_F(KeyInputTest, InactivityEndsAWaitStartedAt235800At000300) {
     EXPECT_HALT(DoorGetKey(), 0);
     clock.auto_advance_ms = 0;
     TimeOfDay now = clock.Now();
-    EXPECT_EQ(now.hour * 3600 + now.minute * 60 + now.second, 3 * 60);
+    // The text comes at 00:03:00 and stays two seconds to be read (this clock moves a
+    // second at every reading, so the end falls within two more).
+    const int end = now.hour * 3600 + now.minute * 60 + now.second;
+    EXPECT_GE(end, 3 * 60 + 2);
+    EXPECT_LE(end, 3 * 60 + 4);
     EXPECT_NE(ScreenText().find("No activity in 5 minutes - quitting!"), std::string::npos);
 }
 
