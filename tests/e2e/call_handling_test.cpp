@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,10 +171,18 @@ TEST_F(CallHandling, TheCallerIsToldTheTimeIsUp) {
     EXPECT_TRUE(caller_.WaitFor("You ran out of time!", kTimeoutMs)) << caller_.Received();
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0) << door_->ScreenText();
     EXPECT_TRUE(SysopSees("You ran out of time!", 0)) << door_->ScreenText();
-    // The text starts a line of its own, not at the spinner beside the menu prompt.
-    EXPECT_TRUE(std::regex_search(caller_.Received(),
-                                  std::regex(R"(\r\n(\x1B\[[0-9;]*m)*You ran out of time!)")))
-        << caller_.Received();
+    // The text starts a line of its own, not at the spinner beside the menu prompt: after
+    // its line end come colour sequences only.
+    const std::string& received = caller_.Received();
+    const std::size_t text = received.find("You ran out of time!");
+    const std::size_t line_end = received.rfind("\r\n", text);
+    ASSERT_NE(line_end, std::string::npos) << received;
+    std::string between = received.substr(line_end + 2, text - line_end - 2);
+    for (std::size_t at; (at = between.find('m')) != std::string::npos;) {
+        EXPECT_EQ(between.substr(0, 2), "\x1B[") << received;
+        between.erase(0, at + 1);
+    }
+    EXPECT_EQ(between, "") << received;
     const std::string row = door_->RowText(21);
     EXPECT_EQ(row.substr(0, 20), "You ran out of time!") << door_->ScreenText();
 }
