@@ -1,5 +1,7 @@
 #include "viewer/traffic_listing.h"
 
+#include <algorithm>
+
 #include "door/output/ansi_control.h"
 #include "door/output/pipe_writer.h"
 #include "door/output/text_utils.h"
@@ -39,12 +41,21 @@ constexpr const char* kColumnHeadings =
 constexpr const char* kSecondHeadings = "|09|11Location                    |09Start Time";
 constexpr const char* kConnectHeading = "   |10Connect Time (secs)   ";
 constexpr const char* kPagePrompt = "|15(|12N|15)|04ext |15 / (|12Q|15)|04uit|07:";
+// With an order word on line 11: the page prompt with the keys to page back and to jump,
+// and the same without (N)ext on the listing's last page.
+constexpr const char* kPagingPrompt =
+    "|15(|12N|15)|04ext |15(|12P|15)|04rev |15(|12F|15)|04irst |15(|12L|15)|04ast "
+    "|15(|12Q|15)|04uit|07:";
+constexpr const char* kLastPagePrompt =
+    "|15(|12P|15)|04rev |15(|12F|15)|04irst |15(|12L|15)|04ast |15(|12Q|15)|04uit|07:";
+constexpr uint64_t kConnectionsPerPage = 8;
 
 // One listing run: the open history file, its layout, the record buffer (the one of the
 // layout) and the next record's row.
 struct Listing {
     const char* title = "";
     bool binkd = false;
+    std::size_t record_size = kHistoryRecordSize;
     RecordFile file;
     uint8_t bytes[kHistoryRecordSize] = {};
     uint8_t binkd_bytes[kBinkdRecordSize] = {};
@@ -199,6 +210,142 @@ void ShowFooterAndWait() {
     PressEnter();
 }
 
+// How a paged listing ends.
+enum class PagingEnd {
+    Nothing,  // no connection in the file: the footer and the end prompt follow
+    Quit,     // Q at a page prompt: the file is closed and the menu drawn
+    Left,     // any other key on the last page: the file is closed, the menu loop draws
+};
+
+// Paging by record number, records being appended in time order. top is the record at the
+// head of the page (rows 5 and 6); newest first, a page runs from top down to older records.
+// The file's size is asked wherever the listing reaches its newest end, so a session a
+// mailer appends meanwhile is shown there in either order.
+struct Pager {
+    Listing& listing;
+    bool newest;
+    uint64_t first;  // the first record that is a connection: record 0 of 102 bytes is not
+    uint64_t top = 0;
+    uint64_t shown = 0;  // connections on the page
+};
+
+// Reads record index as a connection; false when the file now ends before it.
+bool ReadConnectionAt(Listing& listing, uint64_t index, HistoryRecord& connection) {
+    if (listing.binkd) {
+        if (!listing.file.ReadAt(index, listing.binkd_bytes)) return false;
+        connection = ListedSession(DecodeBinkdRecord(listing.binkd_bytes));
+        return true;
+    }
+    if (!listing.file.ReadAt(index, listing.bytes)) return false;
+    connection = DecodeHistoryRecord(listing.bytes);
+    return true;
+}
+
+// The page from top on in the listing's order; how many connections it showed.
+uint64_t ShowPage(Pager& pager) {
+    Listing& listing = pager.listing;
+    HistoryRecord connection;
+    uint64_t& shown = pager.shown;
+    for (shown = 0; shown < kConnectionsPerPage; ++shown) {
+        uint64_t index = pager.top;
+        if (pager.newest) {
+            if (pager.top < pager.first + shown) break;
+            index -= shown;
+        } else {
+            index += shown;
+        }
+        if (!ReadConnectionAt(listing, index, connection)) break;
+        ShowConnection(connection, listing.row, listing.binkd);
+        listing.row = static_cast<uint8_t>(listing.row + 2);
+    }
+    return shown;
+}
+
+// The head of the listing's first page and of its last page, with the file as it is now;
+// false when it holds no connection.
+bool FirstTop(Pager& pager, uint64_t count, uint64_t& top) {
+    if (count <= pager.first) return false;
+    top = pager.newest ? count - 1 : pager.first;
+    return true;
+}
+uint64_t LastTop(const Pager& pager, uint64_t count) {
+    if (pager.newest) return std::min(count - 1, pager.first + kConnectionsPerPage - 1);
+    return count - std::min(count - pager.first, kConnectionsPerPage);
+}
+
+// Whether a connection follows the page in the listing's order (count: the file now).
+bool HasNextPage(const Pager& pager, uint64_t count) {
+    if (pager.newest) return pager.top >= pager.first + pager.shown;
+    return pager.top + pager.shown < count;
+}
+
+// The page prompt's keys: where the next page starts; false when the key leaves the
+// listing (the file is closed then, and for Q the menu drawn).
+bool TurnPage(Pager& pager, uint8_t key, PagingEnd& end) {
+    Listing& listing = pager.listing;
+    const uint64_t count = listing.file.Count();
+    if (count <= pager.first) {  // purged meanwhile
+        listing.file.Close();
+        end = PagingEnd::Left;
+        return false;
+    }
+    switch (UpperKey(key)) {
+        case 'Q':
+            listing.file.Close();
+            ShowMenu();
+            end = PagingEnd::Quit;
+            return false;
+        case 'F':
+            FirstTop(pager, count, pager.top);
+            return true;
+        case 'L':
+            pager.top = LastTop(pager, count);
+            return true;
+        case 'P':
+            if (pager.newest) {
+                pager.top = std::min(pager.top + kConnectionsPerPage, count - 1);
+            } else {
+                pager.top -= std::min(pager.top - pager.first, kConnectionsPerPage);
+            }
+            return true;
+        default:
+            break;
+    }
+    if (!HasNextPage(pager, count)) {
+        listing.file.Close();
+        end = PagingEnd::Left;
+        return false;
+    }
+    pager.top = pager.newest ? pager.top - pager.shown : pager.top + pager.shown;
+    return true;
+}
+
+PagingEnd PageRecords(Listing& listing, bool newest) {
+    Pager pager{listing, newest, listing.binkd ? 0u : 1u};
+    if (!FirstTop(pager, listing.file.Count(), pager.top)) return PagingEnd::Nothing;
+    for (;;) {
+        if (ShowPage(pager) == 0) {
+            // The file has shrunk below the page: the page at its newest end as it is now.
+            const uint64_t count = listing.file.Count();
+            if (count <= pager.first) return PagingEnd::Nothing;
+            const uint64_t top = pager.newest ? count - 1 : LastTop(pager, count);
+            if (top == pager.top) return PagingEnd::Nothing;
+            pager.top = top;
+            DrawHeading(listing);
+            continue;
+        }
+        DoorGotoXY(1, kFooterRow);
+        WriteRuleLine();
+        DoorGotoXY(1, kPromptRow);
+        const bool more = HasNextPage(pager, listing.file.Count());
+        DoorWrite(CenterText(more ? kPagingPrompt : kLastPagePrompt));
+        LastKey = SpinWaitKey(kSpinDelayMs);
+        PagingEnd end = PagingEnd::Left;
+        if (!TurnPage(pager, LastKey, end)) return end;
+        DrawHeading(listing);
+    }
+}
+
 }  // namespace
 
 void ShowTraffic(TrafficDirection direction) {
@@ -208,15 +355,20 @@ void ShowTraffic(TrafficDirection direction) {
     const Text& path =
         inbound ? ViewerSettings.InboundHistoryFile : ViewerSettings.OutboundHistoryFile;
     listing.binkd = BinkdHistoryLayout();
-    const std::size_t record_size = listing.binkd ? kBinkdRecordSize : kHistoryRecordSize;
+    listing.record_size = listing.binkd ? kBinkdRecordSize : kHistoryRecordSize;
     DrawHeading(listing);
     // Read-only: a mailer's history file need not be writable by the BBS's user. An empty
     // path counts as a file that cannot be opened, never as standard input.
-    if (path.empty() || !listing.file.OpenRead(path, record_size)) {
+    if (path.empty() || !listing.file.OpenRead(path, listing.record_size)) {
         if (!inbound) ShowFooterAndWait();
         return;
     }
-    if (!ListRecords(listing)) return;
+    const ListingOrder order = ListingOrderSetting();
+    if (order == ListingOrder::Unset) {
+        if (!ListRecords(listing)) return;
+    } else if (PageRecords(listing, order == ListingOrder::NewestFirst) != PagingEnd::Nothing) {
+        return;
+    }
     listing.file.Close();
     ShowFooterAndWait();
 }
