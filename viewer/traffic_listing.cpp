@@ -7,7 +7,9 @@
 #include "door/output/text_utils.h"
 #include "platform/pc/dos_file.h"
 #include "viewer/binkd_record.h"
+#include "viewer/date_prompt.h"
 #include "viewer/history_record.h"
+#include "viewer/history_search.h"
 #include "viewer/menu_screen.h"
 #include "viewer/viewer_settings.h"
 
@@ -45,9 +47,10 @@ constexpr const char* kPagePrompt = "|15(|12N|15)|04ext |15 / (|12Q|15)|04uit|07
 // and the same without (N)ext on the listing's last page.
 constexpr const char* kPagingPrompt =
     "|15(|12N|15)|04ext |15(|12P|15)|04rev |15(|12F|15)|04irst |15(|12L|15)|04ast "
-    "|15(|12Q|15)|04uit|07:";
+    "|15(|12D|15)|04ate |15(|12Q|15)|04uit|07:";
 constexpr const char* kLastPagePrompt =
-    "|15(|12P|15)|04rev |15(|12F|15)|04irst |15(|12L|15)|04ast |15(|12Q|15)|04uit|07:";
+    "|15(|12P|15)|04rev |15(|12F|15)|04irst |15(|12L|15)|04ast |15(|12D|15)|04ate "
+    "|15(|12Q|15)|04uit|07:";
 constexpr uint64_t kConnectionsPerPage = 8;
 
 // One listing run: the open history file, its layout, the record buffer (the one of the
@@ -279,6 +282,32 @@ bool HasNextPage(const Pager& pager, uint64_t count) {
     return pager.top + pager.shown < count;
 }
 
+// D at the page prompt: the date asked for, found by a binary search; the page starts with
+// the first session of that day oldest first, and with the last one newest first (the
+// first on or after it in the listing's order). Where there is none, the page nearest the
+// date. No date typed: the same page again.
+void JumpToDate(Pager& pager, uint64_t count) {
+    TypedDate typed;
+    if (!AskDate(typed)) return;
+    Listing& listing = pager.listing;
+    uint8_t newest[kBinkdRecordSize];
+    uint16_t reference_year = 0;
+    if (listing.file.ReadAt(count - 1, newest)) reference_year = RecordYear(newest, listing.binkd);
+    DayKey day = 0;
+    if (!DateDayKey(FullYear(typed, reference_year), typed.Month, typed.Day, listing.binkd, day)) {
+        return;
+    }
+    if (!pager.newest) {
+        const uint64_t found =
+            FirstRecordOnOrAfter(listing.file, listing.binkd, pager.first, count, day);
+        pager.top = std::min(found, count - 1);
+        return;
+    }
+    const uint64_t after =
+        FirstRecordOnOrAfter(listing.file, listing.binkd, pager.first, count, day + 1);
+    pager.top = after > pager.first ? after - 1 : pager.first;
+}
+
 // The page prompt's keys: where the next page starts; false when the key leaves the
 // listing (the file is closed then, and for Q the menu drawn).
 bool TurnPage(Pager& pager, uint8_t key, PagingEnd& end) {
@@ -300,6 +329,9 @@ bool TurnPage(Pager& pager, uint8_t key, PagingEnd& end) {
             return true;
         case 'L':
             pager.top = LastTop(pager, count);
+            return true;
+        case 'D':
+            JumpToDate(pager, count);
             return true;
         case 'P':
             if (pager.newest) {

@@ -274,6 +274,47 @@ TEST_F(YearOfTraffic, PagingKeysLandWhereTheySay) {
     }
 }
 
+// D and a date in the configured order (day/month/year here): a binary search over a year
+// of sessions lands on the day's first session oldest first, on its last newest first.
+TEST_F(YearOfTraffic, AJumpLandsOnTheDay) {
+    const int newest = kYearSessions - 1;
+    const int march15 = (31 + 28 + 14) * 288;
+    // The year, then a clock set back: a day of sessions stamped 1 February again.
+    std::string set_back;
+    for (int i = 0; i < 288; ++i) {
+        Session s = Poll(31 * 288 + i);
+        s.name = "Session " + std::to_string(kYearSessions + i);
+        set_back += BinkdRecord(s);
+    }
+    const struct {
+        const char* order;
+        const char* typed;
+        int head;
+        bool clock_set_back;
+    } cases[] = {
+        {"OLDEST", "15/3/2026", march15, false},      {"NEWEST", "15/3/2026", march15 + 287, false},
+        {"NEWEST", "15/3/26", march15 + 287, false},  {"OLDEST", "31/12/2026", newest - 287, false},
+        {"OLDEST", "1/1/2027", newest, false},  // after the last session: the newest
+        {"NEWEST", "31/12/2025", 0, false},     // before the first: the oldest
+        {"NEWEST", "15/3/2026", march15 + 287, true}, {"OLDEST", "15/3/2026", march15, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.order << " " << c.typed << (c.clock_set_back ? ", clock set back" : ""));
+        dir_.Write("out.his", YearOfPolls() + (c.clock_set_back ? set_back : ""));
+        auto door = StartDoor(c.order);
+        door->SendKeys("o");
+        ASSERT_TRUE(door->WaitForText(23, "(Q)uit:", kTimeoutMs)) << door->ScreenText();
+        door->SendKeys("d");
+        ASSERT_TRUE(door->WaitForText(23, "Go to date (D/M/Y): ", kTimeoutMs))
+            << door->ScreenText();
+        door->SendKeys(std::string(c.typed) + "\r");
+        ASSERT_NO_FATAL_FAILURE(ExpectHead(*door, c.head));
+        door->SendKeys("qq");
+        EXPECT_EQ(door->WaitForExit(kTimeoutMs), 0);
+    }
+}
+
 // Record 0 of the 102-byte layout is a header: newest first it is never shown, not even on
 // the last page.
 TEST_F(YearOfTraffic, NewestFirstNeverShowsRecordZeroOfTheFixedLayout) {

@@ -525,8 +525,8 @@ class PagedListingTest : public TrafficListingTest {
     }
 };
 
-const std::string kPagingPrompt = "(N)ext (P)rev (F)irst (L)ast (Q)uit:";
-const std::string kLastPagePrompt = "(P)rev (F)irst (L)ast (Q)uit:";
+const std::string kPagingPrompt = "(N)ext (P)rev (F)irst (L)ast (D)ate (Q)uit:";
+const std::string kLastPagePrompt = "(P)rev (F)irst (L)ast (D)ate (Q)uit:";
 
 TEST_F(PagedListingTest, EachKeyLandsWhereItSays) {
     // Connections 1 to 20 after record 0: pages of eight.
@@ -586,16 +586,16 @@ TEST_F(PagedListingTest, EveryPageHasThePromptAndTheLastOneHasNoNext) {
         EXPECT_EQ(Shown(first), Run(c.first_head, c.first_head == 1 ? 8 : 3));
         EXPECT_EQ(first.Row(21), Row({}));
         EXPECT_EQ(first.Row(22), Row({{1, kRule}}));
-        EXPECT_EQ(first.Row(23), Row({{23, kPagingPrompt + kSpinnerFirst}}));
+        EXPECT_EQ(first.Row(23), Row({{20, kPagingPrompt + kSpinnerFirst}}));
         ExpectHeading(last, "InBound Mail Traffic");
         EXPECT_EQ(Shown(last), c.first_head == 1 ? Run(9, 10) : Run(2, 1));
         EXPECT_EQ(last.Row(7 + 2 * 1), Row({}));  // two connections, then blank rows
-        EXPECT_EQ(last.Row(23), Row({{27, kLastPagePrompt + kSpinnerFirst}}));
+        EXPECT_EQ(last.Row(23), Row({{23, kLastPagePrompt + kSpinnerFirst}}));
         // The prompt in the colours of the one of old: brackets white, letters light red,
         // words red.
-        EXPECT_EQ(AttrAt(27, 23), 0x0F);
-        EXPECT_EQ(AttrAt(28, 23), 0x0C);
-        EXPECT_EQ(AttrAt(30, 23), 0x04);
+        EXPECT_EQ(AttrAt(23, 23), 0x0F);
+        EXPECT_EQ(AttrAt(24, 23), 0x0C);
+        EXPECT_EQ(AttrAt(26, 23), 0x04);
         EXPECT_EQ(LastKey, 'x');
     }
 }
@@ -724,8 +724,115 @@ TEST_F(PagedListingTest, WithoutAnsiThePromptIsPlainText) {
     CallerTypes("nx");
     ShowTraffic(TrafficDirection::Outbound);
     EXPECT_EQ(line.sent.find('\x1B'), std::string::npos);
-    EXPECT_NE(line.sent.find(std::string(22, ' ') + kPagingPrompt), std::string::npos);
-    EXPECT_NE(line.sent.find(std::string(26, ' ') + kLastPagePrompt), std::string::npos);
+    EXPECT_NE(line.sent.find(std::string(19, ' ') + kPagingPrompt), std::string::npos);
+    EXPECT_NE(line.sent.find(std::string(22, ' ') + kLastPagePrompt), std::string::npos);
     // Newest first: connection 9, then 8.
     EXPECT_LT(line.sent.find("System 9"), line.sent.find("System 8"));
+}
+
+// D at the page prompt: the date in the configured order; the page starts with the day's
+// first connection oldest first and its last one newest first.
+TEST_F(PagedListingTest, ADateTypedAtThePromptIsFoundByItsDay) {
+    // Connections 1 to 20 after record 0; connection n on 1997-09-n, except that 5 and 6 share
+    // the 5th and nothing is on the 6th.
+    std::vector<HistoryRecord> records = HeaderAnd(20);
+    records[6].Day = 5;
+    const struct {
+        const char* options;
+        const char* order;
+        const char* typed;  // after D, before ENTER
+        int head;           // the page's first connection
+    } cases[] = {
+        {"OLDEST", "D", "5/9/1997", 5},
+        {"NEWEST", "D", "5/9/1997", 6},
+        {"OLDEST", "D", "6/9/1997", 7},  // no connection that day: the next day's
+        {"NEWEST", "D", "6/9/1997", 6},  // newest first: the day before's last
+        {"OLDEST", "M", "9-12-1997", 12},
+        {"OLDEST", "Y", "1997.12.9", 12},
+        {"OLDEST", "O", "1997 9 12", 12},
+        {"OLDEST", "x", "1997/9/12", 12},  // no date order: year, month, day
+        {"OLDEST", "D", "12/9/97", 12},    // a short year: the newest connection's century
+        {"OLDEST", "D", "12/9/0097", 1},   // the year 97: before it all
+        {"OLDEST", "D", "1/1/2000", 20},   // after it all: the newest connection
+        {"NEWEST", "D", "1/1/2000", 20},
+        {"NEWEST", "D", "1/1/1990", 1},    // before it all: the oldest
+        {"OLDEST", "D", "31/2/1997", -1},  // no date: the page stays
+        {"OLDEST", "D", "", -1},
+        {"OLDEST", "D", "3/9/1997\x1B", -1},                            // ESC: no jump
+        {"OLDEST", "D", "19/9/1988\b\b\b\b\b\b\b\b\b\b10/9/1997", 10},  // corrected
+        {"OLDEST", "D", "1x0a/9/1997", 10},                             // other keys are not taken
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.options << " " << c.order << " \"" << c.typed << "\"");
+        Restart();
+        ViewerSettings.ListingOptions = c.options;
+        ViewerSettings.DateOrder = c.order;
+        WriteHistory("out.his", records);
+        const bool escape = std::string(c.typed).find('\x1B') != std::string::npos;
+        CallerTypes(std::string("d") + c.typed + (escape ? "" : "\r") + "q");
+        ShowTraffic(TrafficDirection::Outbound);
+        const std::vector<int> heads = PageHeads();
+        const int before = std::string(c.options) == "NEWEST" ? 20 : 1;
+        ASSERT_GE(heads.size(), 2u);
+        EXPECT_EQ(heads.front(), before);
+        EXPECT_EQ(heads.back(), c.head == -1 ? before : c.head);
+        EXPECT_EQ(LastKey, 'q');
+    }
+}
+
+// The date prompt on row 23 in place of the page prompt, with the date order, the typed
+// characters echoed and erased, and the spinner after them.
+TEST_F(PagedListingTest, TheDatePromptShowsWhatIsTyped) {
+    ViewerSettings.ListingOptions = "NEWEST";
+    WriteHistory("out.his", HeaderAnd(20));
+    CallerTypes("d12/x9\b9/");
+    const std::string prompt = "Go to date (D/M/Y): ";
+    const int column = 40 - static_cast<int>(prompt.size()) / 2 + 1;
+    std::vector<uint8_t> attrs;  // at the last wait: G, o, the pattern, the typed date
+    spinner_clock.on_wait = [&](std::size_t) {
+        attrs.clear();
+        for (int offset : {0, 1, 11, 20}) attrs.push_back(AttrAt(column + offset, 23));
+    };
+    EXPECT_HALT(ShowTraffic(TrafficDirection::Outbound), 0);  // out of keys: the idle stop
+    ASSERT_GE(spinner_clock.waits.size(), 2u);
+    EXPECT_EQ(spinner_clock.waits[1].Row(23), Row({{column, prompt + kSpinnerFirst}}));
+    EXPECT_EQ(spinner_clock.waits.back().Row(23),
+              Row({{column, prompt + "12/9/" + kSpinnerFirst}}));
+    EXPECT_EQ(spinner_clock.waits.back().Row(22), Row({{1, kRule}}));
+    EXPECT_EQ(attrs, (std::vector<uint8_t>{0x0C, 0x04, 0x0F, 0x0F}));
+}
+
+// binkd's sessions: the day of the start stamp; a year typed short takes the century of the
+// newest session.
+TEST_F(PagedListingTest, BinkdSessionsAreFoundByTheirStartsDay) {
+    ViewerSettings.HistoryLayout = "BINKD";
+    std::string bytes;
+    for (int n = 0; n < 40; ++n) {  // every 12 hours from 2026-03-01 00:00
+        BinkdRecord r;
+        ASSERT_TRUE(StampOf({2026, 3, 1, 0, 0, 0}, r.SessionStart));
+        r.SessionStart += static_cast<uint32_t>(n) * 43200;
+        r.SystemName = Text("System " + std::to_string(n));
+        uint8_t raw[kBinkdRecordSize];
+        EncodeBinkdRecord(r, raw);
+        bytes.append(reinterpret_cast<const char*>(raw), sizeof raw);
+    }
+    WriteFile("out.his", bytes);
+    const struct {
+        const char* options;
+        const char* typed;
+        int head;
+    } cases[] = {
+        {"OLDEST", "10/3/2026", 18}, {"NEWEST", "10/3/2026", 19}, {"OLDEST", "10/3/26", 18},
+        {"NEWEST", "1/3/26", 1},     {"OLDEST", "1/1/1970", 0},   {"NEWEST", "1/1/1969", 39},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.options << " " << c.typed);
+        Restart();
+        ViewerSettings.HistoryLayout = "BINKD";
+        ViewerSettings.ListingOptions = c.options;
+        WriteFile("out.his", bytes);
+        CallerTypes(std::string("d") + c.typed + "\rq");
+        ShowTraffic(TrafficDirection::Outbound);
+        EXPECT_EQ(PageHeads().back(), c.head);
+    }
 }
