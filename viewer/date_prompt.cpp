@@ -1,6 +1,7 @@
 #include "viewer/date_prompt.h"
 
 #include <chrono>
+#include <string>
 
 #include "door/output/ansi_control.h"
 #include "door/output/pipe_writer.h"
@@ -44,6 +45,17 @@ const char* DateOrderPattern() {
     if (order == "M") return "M/D/Y";
     if (order == "Y") return "Y/D/M";
     return "Y/M/D";
+}
+
+Text DateInOrder(int32_t year, uint16_t month, uint16_t day) {
+    const char* pattern = DateOrderPattern();
+    Text date;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (i != 0) date.Append('/');
+        const char which = pattern[2 * i];
+        date.Append(std::to_string(which == 'Y' ? year : which == 'M' ? month : day));
+    }
+    return date;
 }
 
 bool ParseTypedDate(std::string_view typed, TypedDate& date) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/pc/text.h"
+
 struct TypedDate {
     uint16_t Year = 0, Month = 0, Day = 0;
     bool ShortYear = false;  // typed with one or two digits (the century left open)
@@ -12,6 +14,8 @@ struct TypedDate {
 // The three parts in the configured date order: "D/M/Y" for D, "M/D/Y" for M, "Y/D/M" for Y
 // and "Y/M/D" for O and for any order the listing does not know.
 const char* DateOrderPattern();
+// A date written in that order, "17/12/2026" for D.
+Text DateInOrder(int32_t year, uint16_t month, uint16_t day);
 // Three numbers in that order, separated by "/", ".", "-" or blanks; false unless it is a
 // date of the calendar (year 0 to 65535).
 bool ParseTypedDate(std::string_view typed, TypedDate& date);

@@ -11,6 +11,7 @@
 #include "viewer/history_record.h"
 #include "viewer/history_search.h"
 #include "viewer/menu_screen.h"
+#include "viewer/remote_text.h"
 #include "viewer/viewer_settings.h"
 
 uint8_t LastKey = 0;
@@ -65,11 +66,6 @@ struct Listing {
     uint8_t row = kFirstRecordRow;
 };
 
-void WriteRuleLine() {
-    DoorWrite(kRuleLineStart);
-    DoorWriteLn(kRuleLineEnd);
-}
-
 void DrawHeading(Listing& listing) {
     DoorClearScreen();
     DoorWriteLn(CenterText(listing.title));
@@ -108,18 +104,6 @@ Text DateText(const HistoryRecord& r) {
     return Text();
 }
 
-// A system name or location as shown: they come from remote mailers, so a control byte
-// (00h-1Fh, 7Fh) is shown as a blank and no sequence in them reaches a terminal. Pipe
-// codes are printable and keep their colours.
-Text ShownText(Text text) {
-    constexpr uint8_t kFirstPrintable = 0x20;
-    constexpr uint8_t kDelete = 0x7F;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.at(i) < kFirstPrintable || text.at(i) == kDelete) text[i] = ' ';
-    }
-    return text;
-}
-
 // An amount as the layout counts it: signed in the 102-byte records, unsigned in binkd's.
 Text AmountText(int32_t amount, bool binkd) {
     if (!binkd) return IntToText(amount);
@@ -133,11 +117,11 @@ void ShowConnection(const HistoryRecord& r, uint8_t row, bool binkd) {
     const auto next_row = static_cast<uint8_t>(row + 1);
     DoorGotoXY(kNameColumn, row);
     DoorWrite("|13");
-    DoorWrite(ShownText(r.SystemName));
+    WriteRemoteText(r.SystemName);
     DoorSetBack(0);
     DoorGotoXY(kNameColumn, next_row);
     DoorWrite("|11");
-    DoorWrite(ShownText(r.Location));
+    WriteRemoteText(r.Location);
     DoorSetBack(0);
     DoorWrite("|14");
     DoorGotoXY(kDateColumn, row);
@@ -379,6 +363,11 @@ PagingEnd PageRecords(Listing& listing, bool newest) {
 }
 
 }  // namespace
+
+void WriteRuleLine() {
+    DoorWrite(kRuleLineStart);
+    DoorWriteLn(kRuleLineEnd);
+}
 
 void ShowTraffic(TrafficDirection direction) {
     const bool inbound = direction == TrafficDirection::Inbound;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -313,6 +314,39 @@ TEST_F(YearOfTraffic, AJumpLandsOnTheDay) {
         door->SendKeys("qq");
         EXPECT_EQ(door->WaitForExit(kTimeoutMs), 0);
     }
+}
+
+// S at the menu: the last 30 days of the year, summed here from the sessions; the chart's
+// days end with the newest.
+TEST_F(YearOfTraffic, TheStatisticsScreenSumsTheLastThirtyDays) {
+    dir_.Write("out.his", YearOfPolls());
+    const int first = kYearSessions - 30 * 288;
+    uint64_t received = 0, sent = 0;
+    for (int i = first; i < kYearSessions; ++i) {
+        received += Poll(i).received;
+        sent += Poll(i).sent;
+    }
+    auto door = StartDoor("NEWEST STATS");
+    ASSERT_TRUE(door->WaitForText(13, "<S>tatistics", kTimeoutMs)) << door->ScreenText();
+    door->SendKeys("s");
+    ASSERT_TRUE(door->WaitForText(23, "Press <ENTER> to continue", kTimeoutMs))
+        << door->ScreenText();
+    EXPECT_EQ(door->RowCp437(1).substr(6, 68),
+              "Last 30 days: sessions from 2/12/2026 0:00:00 to 31/12/2026 23:55:00");
+    EXPECT_EQ(door->RowCp437(21).substr(0, 70),
+              ("Sessions 8640 (0 in, 8640 out)   Received " + std::to_string(received) +
+               "   Sent " + std::to_string(sent) + std::string(80, ' '))
+                  .substr(0, 70));
+    // Every day had traffic both ways: 60 bars stand on the chart's bottom row.
+    const std::string bottom = door->RowCp437(9).substr(7, 60);
+    EXPECT_EQ(std::count_if(bottom.begin(), bottom.end(),
+                            [](char c) { return c == '\xDB' || c == '\xDC'; }),
+              60)
+        << door->ScreenText();
+    EXPECT_EQ(door->RowCp437(11).substr(65, 2), "31");  // the newest day, the last pair
+    EXPECT_EQ(door->RowCp437(12).substr(0, 4), "Link");
+    door->SendKeys("\rq");
+    EXPECT_EQ(door->WaitForExit(kTimeoutMs), 0);
 }
 
 // Record 0 of the 102-byte layout is a header: newest first it is never shown, not even on
