@@ -6,7 +6,7 @@
 namespace {
 
 // A control byte (00h-1Fh, 7Fh) is shown as a blank, so no sequence in these texts reaches
-// a terminal. Pipe codes are printable and keep their colours.
+// a terminal. Their colour codes keep their colours; nothing in them moves the cursor.
 Text ShownText(Text text) {
     constexpr uint8_t kFirstPrintable = 0x20;
     constexpr uint8_t kDelete = 0x7F;
@@ -19,7 +19,7 @@ Text ShownText(Text text) {
 }  // namespace
 
 void WriteRemoteText(const Text& text) {
-    DoorWrite(ShownText(text));
+    DoorWriteColoursOnly(ShownText(text));
 }
 
 std::size_t RemoteTextWidth(const Text& text) {
@@ -28,8 +28,9 @@ std::size_t RemoteTextWidth(const Text& text) {
     for (std::size_t p = 0; p < bytes.size();) {
         const std::string_view code = bytes.substr(p + 1, 2);
         int32_t value = 0;
-        if (bytes[p] == '|' && !code.empty() && (code == "CR" || ParseWholeNumber(code, value))) {
-            p += 3;  // a code: no column
+        // A colour code takes no column; "|CR" is shown as text.
+        if (bytes[p] == '|' && !code.empty() && ParseWholeNumber(code, value)) {
+            p += 3;
             continue;
         }
         ++width;

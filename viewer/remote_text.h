@@ -1,5 +1,6 @@
 // Texts from remote mailers (system names, locations) as the viewer shows them: plain text
-// that never moves the cursor, with pipe colour codes carried out.
+// that never moves the cursor ("|CR" in them is shown as text), with their pipe colour codes
+// carried out.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 #include "door/call/multitasker.h"
 #include "door/output/pipe_writer.h"
 #include "door/output/text_utils.h"
+#include "door/serial/fossil.h"
 #include "door/setup/door_state.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
@@ -19,6 +20,10 @@ constexpr int32_t kSecondsPerDay = 86400;
 constexpr uint8_t kStatusRow = 25;
 constexpr uint8_t kSeparatorColour = 3;  // cyan
 constexpr uint8_t kMinutesColumn = 73;
+
+// How long a text that tells the caller why the door ends stays on the screen before the
+// line goes back to the BBS, which may clear the screen at once.
+constexpr uint32_t kClosingTextReadMs = 2000;
 
 // The cursor shape of the normal underline cursor, in scan lines.
 constexpr uint8_t kCursorStart = 6;
@@ -64,16 +69,34 @@ void DrawMinutesLeft() {
     StatusWrite(kMinutesColumn, kStatusRow, field, DoorState.StatusFore, DoorState.StatusBack);
 }
 
+// After the closing text: once the line has taken every byte of it, the door lingers so
+// that it can be read. A key from either side or the caller hanging up ends the wait.
+void LetTheClosingTextBeRead() {
+    const bool caller = DoorState.LocalMode == 0;
+    if (caller) FossilFlushOutput();
+    Clock& clock = GetClock();
+    const uint64_t until = clock.MonotonicMs() + kClosingTextReadMs;
+    for (uint64_t now = clock.MonotonicMs(); now < until; now = clock.MonotonicMs()) {
+        if (caller && (!FossilCarrier() || FossilCharReady())) return;
+        if (ConsoleKeyWaiting()) return;
+        PlatformIdle(static_cast<uint32_t>(until - now));
+    }
+}
+
 [[noreturn]] void OutOfTime() {
     DoorState.EndReason = kEndOutOfTime;
     NormalCursor();
+    // The text starts a line of its own, wherever the wait left the cursor.
     if (DoorState.OutOfTimeText.empty()) {
+        if (ConsoleColumn() != 1) ConsoleLineEnd();
         ConsoleWrite("You ran out of time!");
         ConsoleLineEnd();
     } else {
+        if (ConsoleColumn() != 1) DoorNewLine();
         DoorWriteLn(DoorState.OutOfTimeText);
     }
     DoorNewLine();
+    LetTheClosingTextBeRead();
     Halt(0);
 }
 
@@ -124,6 +147,7 @@ void DoorCheckIdle() {
     DoorNewLine();
     DoorWriteLn(Text("|16|12No activity in |11") + IntToText(DoorState.IdleLimitMinutes) +
                 "|12 minutes - quitting!");
+    LetTheClosingTextBeRead();
     Halt(0);
 }
 

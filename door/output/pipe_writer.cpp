@@ -56,13 +56,15 @@ std::size_t PlainRun(std::string_view bytes, std::size_t p) {
 }
 
 // Carries out the code of the one or two characters after a bar. False when they are no
-// code (the bar is then shown as itself).
-bool RunPipeCode(std::string_view code) {
+// code (the bar is then shown as itself). Without line_end, "CR" is no code either: text
+// that comes from outside may colour itself but never moves the cursor.
+bool RunPipeCode(std::string_view code, bool line_end) {
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     int32_t value;
     if (code.size() == 2 && digit(code[0]) && digit(code[1])) {
         value = (code[0] - '0') * 10 + (code[1] - '0');  // the usual code: two digits
     } else if (code == "CR") {
+        if (!line_end) return false;
         ConsoleLineEnd();
         return true;
     } else if (!ParseWholeNumber(code, value)) {
@@ -105,8 +107,10 @@ void DoorNewLine() {
     DoorSendLine(Text());
 }
 
-void DoorWrite(const Text& text) {
-    std::string_view bytes = text.view();
+namespace {
+
+// Walks the text once, sending plain runs and carrying out the codes after each bar.
+void WritePipeCoded(std::string_view bytes, bool line_end) {
     std::size_t p = 0;
     while (p < bytes.size()) {
         if (bytes[p] != kPipe) {
@@ -116,13 +120,23 @@ void DoorWrite(const Text& text) {
             continue;
         }
         std::string_view code = bytes.substr(p + 1, 2);  // two, one or none at the end
-        if (!code.empty() && RunPipeCode(code)) {
+        if (!code.empty() && RunPipeCode(code, line_end)) {
             p += 3;
         } else {
             SendBytes(bytes.substr(p, 1));
             ++p;
         }
     }
+}
+
+}  // namespace
+
+void DoorWrite(const Text& text) {
+    WritePipeCoded(text.view(), true);
+}
+
+void DoorWriteColoursOnly(const Text& text) {
+    WritePipeCoded(text.view(), false);
 }
 
 void DoorWriteLn(const Text& text) {

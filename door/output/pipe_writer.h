@@ -9,6 +9,9 @@ void DoorSend(const Text& text);      // bytes to the caller and the local scree
 void DoorSendLine(const Text& text);  // text + CR LF (caller) / LF CR (emulator); counts lines
 void DoorNewLine();
 void DoorWrite(const Text& text);  // pipe codes carried out
+// Text that comes from outside (a remote system's name): its colour codes take effect,
+// but it never moves the cursor, so "|CR" is shown as the three characters it is.
+void DoorWriteColoursOnly(const Text& text);
 void DoorWriteLn(const Text& text);
 void DoorPause();
 

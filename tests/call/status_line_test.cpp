@@ -215,6 +215,74 @@ TEST_F(StatusLineTest, AnOutOfTimeTextGoesToBothSides) {
     EXPECT_EQ(WindowText(), (std::vector<std::string>{"Time's up"}));
 }
 
+// Wherever the wait left the cursor (the spinner beside the menu prompt), the text starts
+// a line of its own on both screens.
+TEST_F(StatusLineTest, TheOutOfTimeTextStartsALineOfItsOwn) {
+    const struct {
+        const char* text;
+        int column;
+        const char* sent;
+    } cases[] = {
+        {"|12Time's up", 1, "\x1B[1;31mTime's up\r\n\r\n"},
+        {"|12Time's up", 55, "\r\n\x1B[1;31mTime's up\r\n\r\n"},
+        {"", 55, "\r\n"},  // the built-in text, on the sysop's screen only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "column " << c.column << " text " << c.text);
+        line.sent.clear();
+        ConsoleClear();
+        ConsoleGotoXY(c.column, 20);
+        DoorState.MinutesAllowed = 0;
+        DoorState.OutOfTimeText = c.text;
+        EXPECT_HALT(DoorStatusLine(), 0);
+        EXPECT_EQ(line.sent, c.sent);
+        const std::string shown = c.text[0] != 0 ? "Time's up" : "You ran out of time!";
+        EXPECT_EQ(ScreenRow(c.column == 1 ? 20 : 21).substr(0, shown.size()), shown);
+    }
+}
+
+// The BBS may clear the screen as soon as it has the line back: the door lingers after its
+// closing text, once the line has taken it, until the time is up, a key comes from either
+// side or the caller hangs up.
+TEST_F(StatusLineTest, TheClosingTextStaysToBeReadUntilAKeyOrAHangUp) {
+    enum class Ending { OutOfTime, Inactivity };
+    enum class Meanwhile { Nothing, CallerKey, HangUp, SysopKey };
+    const struct {
+        Ending ending;
+        Meanwhile meanwhile;
+        uint64_t lingered_ms;
+    } cases[] = {
+        {Ending::OutOfTime, Meanwhile::Nothing, 2000},
+        {Ending::Inactivity, Meanwhile::Nothing, 2000},
+        {Ending::OutOfTime, Meanwhile::CallerKey, 0},
+        {Ending::Inactivity, Meanwhile::HangUp, 0},
+        {Ending::OutOfTime, Meanwhile::SysopKey, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ending " << static_cast<int>(c.ending) << " meanwhile "
+                                        << static_cast<int>(c.meanwhile));
+        line.flushes = 0;
+        line.carrier = c.meanwhile != Meanwhile::HangUp;
+        line.incoming.clear();
+        if (c.meanwhile == Meanwhile::CallerKey) line.incoming.push_back('x');
+        if (c.meanwhile == Meanwhile::SysopKey) TypeKeys("x");
+        DoorState.OutOfTimeText = "Time's up";
+        const uint64_t slept_before = clock.slept_ms;
+        if (c.ending == Ending::OutOfTime) {
+            DoorState.MinutesAllowed = 0;
+            EXPECT_HALT(DoorStatusLine(), 0);
+        } else {
+            DoorState.MinutesAllowed = 45;
+            MarkActivity();
+            clock.Advance(300 * 1000);
+            EXPECT_HALT(DoorCheckIdle(), 0);
+        }
+        EXPECT_EQ(clock.slept_ms - slept_before, c.lingered_ms);
+        EXPECT_GE(line.flushes, 1) << "the line takes the text before the wait";
+        while (ConsoleKeyWaiting()) ConsoleGetKey();
+    }
+}
+
 TEST_F(StatusLineTest, TheTimeCheckOffLetsTheCallerGoOn) {
     DoorState.TimeCheckOn = 0;
     DoorState.MinutesAllowed = 0;

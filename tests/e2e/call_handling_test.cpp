@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -171,6 +172,12 @@ TEST_F(CallHandling, TheCallerIsToldTheTimeIsUp) {
     EXPECT_TRUE(caller_.WaitFor("You ran out of time!", kTimeoutMs)) << caller_.Received();
     EXPECT_EQ(door_->WaitForExit(kTimeoutMs), 0) << door_->ScreenText();
     EXPECT_TRUE(SysopSees("You ran out of time!", 0)) << door_->ScreenText();
+    // The text starts a line of its own, not at the spinner beside the menu prompt.
+    EXPECT_TRUE(std::regex_search(caller_.Received(),
+                                  std::regex(R"(\r\n(\x1B\[[0-9;]*m)*You ran out of time!)")))
+        << caller_.Received();
+    const std::string row = door_->RowText(21);
+    EXPECT_EQ(row.substr(0, 20), "You ran out of time!") << door_->ScreenText();
 }
 
 // DOOR_LOG: the start and the end of the call, one line each, in the node's log.

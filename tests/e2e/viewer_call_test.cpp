@@ -78,6 +78,30 @@ Connection Numbered(int n) {
             -n};
 }
 
+// The same connection as binkd records it: 116 bytes, the start and end as seconds since
+// 1970 on binkd's clock, the amounts unsigned.
+std::string EncodeBinkd(const Connection& c) {
+    std::string bytes(116, '\0');
+    auto word = [&](std::size_t at, uint32_t v, int width) {
+        for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    const uint16_t address[] = {c.zone, c.net, c.node, c.point};
+    for (std::size_t i = 0; i < 4; ++i) word(2 * i, address[i], 2);
+    bytes.replace(8, 7, "fidonet");
+    const int64_t days = (int64_t{c.year} - 1970) * 365 + (int64_t{c.year} - 1969) / 4 +
+                         (c.year % 4 == 0 && c.month > 2 ? 1 : 0);
+    constexpr int kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    const int64_t start = (days + kDaysBefore[c.month - 1] + c.day - 1) * 86400 + c.hour * 3600 +
+                          c.minute * 60 + c.second;
+    word(24, static_cast<uint32_t>(start), 4);
+    word(28, static_cast<uint32_t>(start + c.seconds), 4);
+    bytes.replace(32, std::min<std::size_t>(c.name.size(), 32), c.name.substr(0, 32));
+    bytes.replace(64, std::min<std::size_t>(c.location.size(), 40), c.location.substr(0, 40));
+    word(104, static_cast<uint32_t>(c.received), 4);
+    word(108, static_cast<uint32_t>(c.sent), 4);
+    return bytes;
+}
+
 // What a telnet client makes of the door's bytes: doubled FFh undone, option
 // negotiation left out.
 std::string TelnetData(const std::string& wire) {
@@ -333,13 +357,18 @@ void ExpectClosingLines(const ScreenView& screen) {
 class TypicalCall : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_.Write("quorbel.cfg", DosLines({"Harbour Lights BBS", "Mara Lindqvist", "DORINFO.DEF",
-                                            "0", "", "inbound.his", "outbound.his", "D", "O"}));
+        std::vector<std::string> config = {
+            "Harbour Lights BBS", "Mara Lindqvist", "DORINFO.DEF", "0", "",
+            "inbound.his",        "outbound.his",   "D",           "O"};
+        if (Binkd()) config.push_back("BINKD");
+        dir_.Write("quorbel.cfg", DosLines(config));
         dir_.Write("DORINFO2.DEF",
                    DosLines({"HARBOUR LIGHTS BBS", "MARA", "LINDQVIST", "COM1", "19200 BAUD,N,8,1",
                              "0", "John", "Public", "SPRINGFIELD", "1", "110", "45", "-1"}));
-        std::string history(102, '\0');  // record 0, passed over
-        for (int n = 1; n <= 11; ++n) history += Encode(Numbered(n));
+        std::string history = Binkd() ? "" : std::string(102, '\0');  // record 0, passed over
+        for (int n = 1; n <= 11; ++n) {
+            history += Binkd() ? EncodeBinkd(Listed(n)) : Encode(Listed(n));
+        }
         dir_.Write("outbound.his", history);
 
         const std::string options_text = LineOptions();
@@ -359,6 +388,10 @@ class TypicalCall : public ::testing::Test {
     }
     // The line options after "fd:3".
     virtual std::string LineOptions() const { return ""; }
+    // The outbound file in binkd's layout (configuration line 10), else the 102-byte one.
+    virtual bool Binkd() const { return false; }
+    // Connection n of the outbound file.
+    virtual Connection Listed(int n) const { return Numbered(n); }
     // The caller's terminal is black on white by default.
     virtual bool LightTheme() const { return false; }
 
@@ -533,6 +566,50 @@ TEST_F(TypicalCall, AfterAChatTheScreensComeBack) {
     BothSee(20, kMenuPrompt);
     ExpectMenu(CallerView());
 }
+
+// A remote mailer names itself with pipe codes: its colour codes colour its name, but a
+// "|CR" in it is text like any other, so it never moves the sysop's cursor. Both screens
+// show the same page, in both layouts, before and after a chat that repaints the caller's
+// screen from the sysop's.
+class HostileNameCall : public TypicalCall, public ::testing::WithParamInterface<bool> {
+  protected:
+    bool Binkd() const override { return GetParam(); }
+    Connection Listed(int n) const override {
+        Connection c = Numbered(n);
+        if (n == 3) {
+            c.name = "|CR|CR|CR|CR|CR Evil";
+            c.location = "|CR|12Red|CRx";
+        }
+        return c;
+    }
+};
+
+TEST_P(HostileNameCall, NeverMovesTheCursorOnEitherScreen) {
+    BothSee(20, kMenuPrompt);
+    caller_->Type("o");
+    BothSee(23, kPagePrompt);
+    const int row = 3 + 2 * 3;
+    for (const ScreenView& screen : {CallerView(), SysopView()}) {
+        EXPECT_EQ(screen.row(1), Placed({{31, "OutBound Mail Traffic"}}));
+        EXPECT_EQ(screen.row(row).substr(0, 28),
+                  Placed({{1, "|CR|CR|CR|CR|CR Evil"}}).substr(0, 28));
+        EXPECT_EQ(screen.row(row + 1).substr(0, 28), Placed({{1, "|CRRed|CRx"}}).substr(0, 28));
+        EXPECT_EQ(screen.colours(1, row + 1).fore, 11);
+        EXPECT_EQ(screen.colours(4, row + 1).fore, 12) << "|12 colours the rest";
+        EXPECT_EQ(screen.row(row + 2).substr(0, 10), "Node 4 BBS");
+    }
+    EXPECT_EQ(TakePicture(CallerView()), TakePicture(SysopView()))
+        << caller_->Screen() << door_->ScreenText();
+    ChatAndScreensComeBack(true);
+    EXPECT_EQ(TakePicture(CallerView()), TakePicture(SysopView()))
+        << caller_->Screen() << door_->ScreenText();
+    EXPECT_EQ(door_->RowText(row + 1).substr(0, 10), "|CRRed|CRx");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, HostileNameCall, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param_info) {
+                             return param_info.param ? "Binkd" : "Mailer102";
+                         });
 
 // The same call to a caller's UTF-8 terminal (the Linux telnet client in xterm): the whole
 // stream is UTF-8 with the right glyphs for the picture and the rules; in a chat the

@@ -121,6 +121,31 @@ TEST_F(PipeWriterTest, LineEndCodeBypassesTheEmulator) {
     EXPECT_EQ(line.sent, "");
 }
 
+// Text from outside colours itself but never moves the cursor: "|CR" is three characters.
+TEST_F(PipeWriterTest, ColoursOnlyShowsTheLineEndCodeAsText) {
+    const struct {
+        const char* text;
+        const char* sent;
+        const char* shown;
+    } cases[] = {
+        {"ab|CRcd", "ab|CRcd", "ab|CRcd"},
+        {"|CR|CR", "|CR|CR", "|CR|CR"},
+        {"||CR", "||CR", "||CR"},
+        {"|12x|CR", "\x1B[1;31mx|CR", "x|CR"},
+        {"|1|CR", "|1|CR", "|1|CR"},  // "1|" is no code, as in any text
+        {"a|C", "a|C", "a|C"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        line.sent.clear();
+        ConsoleClear();
+        DoorWriteColoursOnly(c.text);
+        EXPECT_EQ(line.sent, c.sent);
+        EXPECT_EQ(ScreenRow(1), Row80(c.shown));
+        EXPECT_EQ(Row(), 1);
+    }
+}
+
 TEST_F(PipeWriterTest, CodesAtTheEndOfAFullText) {
     DoorWrite(Text(std::string(253, 'a') + "|7"));
     EXPECT_EQ(line.sent, std::string(253, 'a') + "\x1B[0;37;40m");

@@ -361,20 +361,47 @@ TEST_F(StatisticsTest, TheFixedLayoutCountsFromRecordOne) {
     EXPECT_EQ(MomentOf(s.LastSession).Hour, 9);
 }
 
-// A system name from a remote mailer is text: its control bytes are blanks, it is cut to its
-// column, and the numbers after it keep their column.
+// A system name from a remote mailer is text: its control bytes are blanks, "|CR" in it is
+// shown as it stands (no line end on the sysop's screen), its colour codes colour it, it is
+// cut to its column, and the numbers after it keep their column, with ANSI or without.
 TEST_F(StatisticsTest, ANameIsTextInItsColumn) {
-    Made m{kMarchFirst, 9, 10, 20, false};
-    BinkdRecord r = Encoded(m);
-    r.SystemName = "Evil\x1B[2J\x1B[1;1HName That Is Very Long";
-    uint8_t raw[kBinkdRecordSize];
-    EncodeBinkdRecord(r, raw);
-    WriteFile("out.his", std::string(reinterpret_cast<const char*>(raw), sizeof raw));
-    CallerTypes("\r");
-    ShowStatistics();
-    EXPECT_EQ(ScreenRow(13).substr(19, 21), "Evil [2J [1;1HName T ");
-    EXPECT_EQ(ScreenRow(13).substr(40, 11), "    0     1");
-    EXPECT_EQ(Count(line.sent, "\x1B[2J"), 1u);  // the screen's own clearing only
+    const struct {
+        const char* name;
+        std::string shown;     // columns 20 to 40
+        std::size_t red_from;  // the column light red starts at (0: none)
+    } cases[] = {
+        {"Evil\x1B[2J\x1B[1;1HName That Is Very Long", "Evil [2J [1;1HName T ", 0},
+        {"Two|CRLines|12Red", "Two|CRLinesRed       ", 31},
+    };
+    for (const auto& c : cases) {
+        for (const uint8_t ansi : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", AnsiOn " << int{ansi});
+            Restart();
+            DoorState.AnsiOn = ansi;
+            BinkdRecord r = Encoded({kMarchFirst, 9, 10, 20, false});
+            r.SystemName = Text(c.name);
+            uint8_t raw[kBinkdRecordSize];
+            EncodeBinkdRecord(r, raw);
+            WriteFile("out.his", std::string(reinterpret_cast<const char*>(raw), sizeof raw));
+            CallerTypes("\r");
+            ShowStatistics();
+            EXPECT_EQ(Count(line.sent, "\x1B[2J"), ansi);  // the screen's own clearing only
+            EXPECT_EQ(line.sent.find("Evil\x1B"), std::string::npos);
+            const std::string numbers = "    0     1     10     20  1/3/2026";
+            if (ansi == 0) {
+                EXPECT_NE(line.sent.find("2:5020/9.0         " + c.shown + numbers + "\r\n"),
+                          std::string::npos)
+                    << line.sent;
+                continue;
+            }
+            EXPECT_EQ(ScreenRow(13), Row({{1, "2:5020/9.0"}, {20, c.shown}, {41, numbers}}));
+            EXPECT_EQ(ScreenRow(14), Row({}));
+            EXPECT_EQ(AttrAt(20, 13), 0x0D);
+            if (c.red_from != 0) {
+                EXPECT_EQ(AttrAt(static_cast<int>(c.red_from), 13), 0x0C);
+            }
+        }
+    }
 }
 
 // With STATS on line 11 the menu offers the screen (S before Q); without, S is any other key.
