@@ -9,7 +9,8 @@
 //   quorbel-history from-binkd-log LOG IN.his OUT.his [--year=YYYY]
 //
 // builds binkd's two history files from binkd's text log (YYYY: the year of the log's last
-// session, by default this year).
+// done line, by default this year, or last year when that date is still to come); what the
+// log held that is not written is counted on standard error.
 //
 // Exit codes: 0 done, 1 bad input or a file that cannot be read or written, 2 usage.
 #include <fcntl.h>
@@ -55,6 +56,26 @@ int Fail(const std::string& message) {
     return kExitBadInput;
 }
 
+// A file name as the tool prints it: a name may come from a directory others write to (a
+// shell's wildcard), so its control bytes and bytes above 7Eh are shown as \xHH (and a
+// backslash as \\), as a text's are, and never reach the terminal as they are.
+std::string Shown(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out.push_back(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 // The longest line the text form takes (a record line is a few hundred bytes at most; a
 // comment may be longer), and how many bad lines are reported before the tool gives up.
 constexpr std::size_t kLongestLine = 64 * 1024;
@@ -67,13 +88,13 @@ int OpenInput(const std::string& path) {
     if (path == "-") return STDIN_FILENO;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        Fail("cannot open " + path + ": " + std::strerror(errno));
+        Fail("cannot open " + Shown(path) + ": " + std::strerror(errno));
         return -1;
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        Fail(path + " is not a regular file (use - for standard input)");
+        Fail(Shown(path) + " is not a regular file (use - for standard input)");
         return -1;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -110,13 +131,17 @@ class LineReader {
     std::size_t at_ = 0, filled_ = 0;
 };
 
-// The temporary file while it exists, for a signal that ends the tool meanwhile (Ctrl-C
-// while standard input is typed or piped): it removes the file before the tool ends.
-char temporary_name[4096];
-volatile std::sig_atomic_t temporary_exists = 0;
+// The temporary files while they exist (from-binkd-log writes two at once), for a signal
+// that ends the tool meanwhile (Ctrl-C while standard input is typed or piped, a full
+// disk's SIGXFSZ): it removes them before the tool ends.
+constexpr int kMostTemporaries = 2;
+char temporary_names[kMostTemporaries][4096];
+volatile std::sig_atomic_t temporary_exists[kMostTemporaries] = {};
 
-void RemoveTemporaryAndEnd(int signal_number) {
-    if (temporary_exists != 0) unlink(temporary_name);
+void RemoveTemporariesAndEnd(int signal_number) {
+    for (int i = 0; i < kMostTemporaries; ++i) {
+        if (temporary_exists[i] != 0) unlink(temporary_names[i]);
+    }
     std::signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
@@ -129,32 +154,40 @@ constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP,
                                   SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
 
 // A signal that whoever started the tool ignores (nohup's SIGHUP) stays ignored.
-void RemoveTemporaryOn(int signal_number) {
+void RemoveTemporariesOn(int signal_number) {
     struct sigaction current {};
     if (sigaction(signal_number, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
         current.sa_handler == SIG_DFL) {
-        std::signal(signal_number, RemoveTemporaryAndEnd);
+        std::signal(signal_number, RemoveTemporariesAndEnd);
     }
 }
 
-void NoteTemporary(const std::string& name) {
-    temporary_exists = 0;
-    if (name.size() >= sizeof temporary_name) return;
-    std::memcpy(temporary_name, name.c_str(), name.size() + 1);
-    temporary_exists = 1;
-    for (const int signal_number : kEndingSignals) RemoveTemporaryOn(signal_number);
-    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-        RemoveTemporaryOn(signal_number);
+// Notes a temporary file; its place among the notes, or -1 when it cannot be noted (a name
+// longer than a path can be, or no place left).
+int NoteTemporary(const std::string& name) {
+    for (int i = 0; i < kMostTemporaries; ++i) {
+        if (temporary_exists[i] != 0) continue;
+        if (name.size() >= sizeof temporary_names[i]) return -1;
+        std::memcpy(temporary_names[i], name.c_str(), name.size() + 1);
+        temporary_exists[i] = 1;
+        for (const int signal_number : kEndingSignals) RemoveTemporariesOn(signal_number);
+        for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+            RemoveTemporariesOn(signal_number);
+        }
+        return i;
     }
+    return -1;
 }
 
-// The file being written: under a temporary name beside it until Commit renames it into
+// The file being written: under a temporary name beside it until Replace renames it into
 // place, so that a failure leaves any earlier file as it was. Records leave in blocks, so
 // memory stays bounded whatever the input's length.
 class OutputFile {
   public:
     // existing: the file being replaced, whose owner, group and mode the new one keeps (a
     // history file the mailer's user writes stays that user's), or nullptr for a new file.
+    // The set-user-ID, set-group-ID and sticky bits are not kept: a history file is no
+    // program to run as its owner.
     OutputFile(std::string path, const struct stat* existing)
         : path_(std::move(path)), temp_(path_ + ".tmpXXXXXX") {
         // No signal comes between the file's making and its note.
@@ -163,12 +196,13 @@ class OutputFile {
         sigprocmask(SIG_BLOCK, &all, &before);
         fd_ = mkstemp(temp_.data());
         error_ = fd_ < 0 ? errno : 0;
-        if (fd_ >= 0) NoteTemporary(temp_);
+        made_ = fd_ >= 0;
+        if (fd_ >= 0) note_ = NoteTemporary(temp_);
         sigprocmask(SIG_SETMASK, &before, nullptr);
         if (fd_ < 0) return;
         if (existing != nullptr) {
             if (fchown(fd_, existing->st_uid, existing->st_gid) != 0 ||
-                fchmod(fd_, existing->st_mode & 07777) != 0) {
+                fchmod(fd_, existing->st_mode & 0777) != 0) {
                 error_ = errno;
             }
             return;
@@ -178,18 +212,20 @@ class OutputFile {
         fchmod(fd_, 0666 & ~mask);
     }
     ~OutputFile() {
-        if (fd_ >= 0) {
-            close(fd_);
-            std::remove(temp_.c_str());
-        }
-        temporary_exists = 0;
+        if (fd_ >= 0) close(fd_);
+        if (made_ && !replaced_) std::remove(temp_.c_str());
+        Forget();
     }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     bool Opened() const { return fd_ >= 0; }
     std::string OpenError() const {
-        return "cannot create " + temp_ + ": " + std::strerror(error_);
+        return "cannot create " + Shown(temp_) + ": " + std::strerror(error_);
+    }
+    // Why the file could not be written, once Flush has said it could not.
+    std::string WriteError() const {
+        return "cannot write " + Shown(path_) + ": " + std::strerror(error_);
     }
 
     template <std::size_t kSize>
@@ -198,33 +234,75 @@ class OutputFile {
         if (pending_.size() >= kBlock) WritePending();
     }
 
+    // Goes over the records written so far, a block at a time: revise changes a record in
+    // place, or returns false to leave it out. The records kept; the file keeps only them.
+    template <std::size_t kSize, typename Revise>
+    std::size_t ReviseRecords(Revise revise) {
+        WritePending();
+        std::vector<uint8_t> block((kBlock / kSize) * kSize);
+        off_t read_at = 0, write_at = 0;
+        std::size_t kept = 0;
+        while (error_ == 0) {
+            const ssize_t got = pread(fd_, block.data(), block.size(), read_at);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) error_ = errno;
+            if (got <= 0) break;
+            read_at += got;
+            std::size_t out = 0;
+            for (std::size_t at = 0; at + kSize <= static_cast<std::size_t>(got); at += kSize) {
+                uint8_t record[kSize];
+                std::memcpy(record, block.data() + at, kSize);
+                if (!revise(record)) continue;
+                std::memcpy(block.data() + out, record, kSize);
+                out += kSize;
+                ++kept;
+            }
+            if (!WriteAt(block.data(), out, write_at)) break;
+            write_at += static_cast<off_t>(out);
+        }
+        if (error_ == 0 && write_at < read_at && ftruncate(fd_, write_at) != 0) error_ = errno;
+        return kept;
+    }
+
+    // Writes what is still held and flushes the file to the disk; false when the file
+    // could not be written (WriteError says why). Nothing is renamed yet.
+    bool Flush() {
+        WritePending();
+        if (error_ == 0 && fsync(fd_) != 0) error_ = errno;
+        if (close(fd_) != 0 && error_ == 0) error_ = errno;
+        fd_ = -1;
+        return error_ == 0;
+    }
+
+    // Renames the flushed file into place; false when it could not be (WriteError).
+    bool Replace() {
+        if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+            error_ = errno;
+            return false;
+        }
+        replaced_ = true;
+        Forget();
+        return true;
+    }
+
     // 0 once the file is in place, else 1 after saying why (the temporary file removed).
     int Commit() {
-        WritePending();
-        bool ok = error_ == 0 && fsync(fd_) == 0;
-        if (!ok && error_ == 0) error_ = errno;
-        if (close(fd_) != 0 && ok) {
-            ok = false;
-            error_ = errno;
-        }
-        fd_ = -1;
-        if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) {
-            ok = false;
-            error_ = errno;
-        }
-        temporary_exists = 0;
-        if (ok) return 0;
-        std::remove(temp_.c_str());
-        return Fail("cannot write " + path_ + ": " + std::strerror(error_));
+        if (!Flush() || !Replace()) return Fail(WriteError());
+        return 0;
     }
 
   private:
     static constexpr std::size_t kBlock = 64 * 1024;
 
-    void WritePending() {
+    void Forget() {
+        if (note_ >= 0) temporary_exists[note_] = 0;
+        note_ = -1;
+    }
+
+    bool WriteAt(const uint8_t* bytes, std::size_t size, off_t at) {
         std::size_t done = 0;
-        while (error_ == 0 && done < pending_.size()) {
-            const ssize_t n = write(fd_, pending_.data() + done, pending_.size() - done);
+        while (error_ == 0 && done < size) {
+            const ssize_t n = pwrite(fd_, bytes + done, size - done, at + static_cast<off_t>(done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 error_ = n < 0 ? errno : EIO;
@@ -232,12 +310,22 @@ class OutputFile {
             }
             done += static_cast<std::size_t>(n);
         }
+        return error_ == 0;
+    }
+
+    void WritePending() {
+        if (WriteAt(pending_.data(), pending_.size(), written_)) {
+            written_ += static_cast<off_t>(pending_.size());
+        }
         pending_.clear();
     }
 
     std::string path_, temp_;
     int fd_ = -1;
     int error_ = 0;
+    int note_ = -1;
+    bool made_ = false, replaced_ = false;
+    off_t written_ = 0;
     std::vector<uint8_t> pending_;
 };
 
@@ -247,18 +335,20 @@ class OutputFile {
 std::string ReplaceProblem(const std::string& path, std::optional<struct stat>& existing) {
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return path + " is not a regular file; it was left as it is";
+        if (!S_ISREG(st.st_mode)) {
+            return Shown(path) + " is not a regular file; it was left as it is";
+        }
         existing = st;
         return {};
     }
-    if (errno != ENOENT) return "cannot write " + path + ": " + std::strerror(errno);
+    if (errno != ENOENT) return "cannot write " + Shown(path) + ": " + std::strerror(errno);
     return {};
 }
 
 int WriteCommand(const std::string& out_path, const std::string& in_path, bool binkd) {
     const int in = OpenInput(in_path);
     if (in < 0) return kExitBadInput;
-    const std::string source = in_path == "-" ? "<stdin>" : in_path;
+    const std::string source = in_path == "-" ? "<stdin>" : Shown(in_path);
     std::optional<struct stat> existing;
     if (const std::string problem = ReplaceProblem(out_path, existing); !problem.empty()) {
         if (in != STDIN_FILENO) close(in);
@@ -313,7 +403,7 @@ int WriteCommand(const std::string& out_path, const std::string& in_path, bool b
         out.Add(bytes);
     }
     if (in != STDIN_FILENO) close(in);
-    if (errors > 0) return Fail("bad input; " + out_path + " was not written");
+    if (errors > 0) return Fail("bad input; " + Shown(out_path) + " was not written");
     return out.Commit();
 }
 
@@ -361,11 +451,11 @@ int PrintCommand(const std::string& path, bool binkd) {
     std::size_t count = 0;
     ssize_t got = 0;
     if (binkd) {
-        std::cout << "# " << path << ": binkd's records of " << kBinkdRecordSize
+        std::cout << "# " << Shown(path) << ": binkd's records of " << kBinkdRecordSize
                   << " bytes, every one a session (start in binkd's local time).\n";
         got = PrintSessions(fd, count);
     } else {
-        std::cout << "# " << path << ": records of " << kHistoryRecordSize
+        std::cout << "# " << Shown(path) << ": records of " << kHistoryRecordSize
                   << " bytes. The first record line is record 0, the file's header, which the "
                      "viewer passes over.\n";
     }
@@ -379,7 +469,7 @@ int PrintCommand(const std::string& path, bool binkd) {
     }
     const int error = errno;
     if (fd != STDIN_FILENO) close(fd);
-    if (got < 0) return Fail("cannot read " + path + ": " + std::strerror(error));
+    if (got < 0) return Fail("cannot read " + Shown(path) + ": " + std::strerror(error));
     if (got > 0) {
         std::cout << "# " << got << " bytes at the end (less than one record) are left out\n";
     }
@@ -388,20 +478,74 @@ int PrintCommand(const std::string& path, bool binkd) {
     return std::cout ? 0 : Fail("cannot write to standard output");
 }
 
-// Both files from one reading of the log; neither is written unless both can be.
-int FromBinkdLogCommand(const std::string& log_path, const std::string& in_path,
-                        const std::string& out_path, int last_year) {
-    const int fd = OpenInput(log_path);
-    if (fd < 0) return kExitBadInput;
-    std::FILE* log = fdopen(fd, "r");
-    if (log == nullptr) {
-        if (fd != STDIN_FILENO) close(fd);
-        return Fail("cannot read " + log_path + ": " + std::strerror(errno));
+// Where a file that may not be there yet would be: its directory's real path and its name.
+std::string Location(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string directory =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    char* real = realpath(directory.c_str(), nullptr);
+    if (real == nullptr) return path;  // writing there fails and says why
+    std::string where = std::string(real) + "/" + path.substr(slash + 1);
+    std::free(real);
+    return where;
+}
+
+// Whether two names are one file: the same file when both are there (a hard link, a
+// symbolic link), else the same place.
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) {
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     }
-    const std::vector<LoggedBinkdSession> sessions = ReadBinkdLog(log, last_year);
-    const bool read_failed = std::ferror(log) != 0;
-    std::fclose(log);
-    if (read_failed) return Fail("cannot read " + log_path);
+    return Location(a) == Location(b);
+}
+
+// What the log held that is not written, one line each on standard error.
+void SayWhatWasPassedOver(const std::string& log, const BinkdLogCounts& c, std::size_t undated) {
+    const std::string prefix = "quorbel-history: " + log + ": ";
+    auto say = [&](std::size_t count, const std::string& one, const std::string& many,
+                   const std::string& rest) {
+        if (count == 0) return;
+        std::cerr << prefix << count << " " << (count == 1 ? one : many) << rest << "\n";
+    };
+    say(c.no_remote, "session", "sessions",
+        " named no remote (\"done (?, ...)\": port scans, refused calls; binkd records them in "
+        "neither file)");
+    say(c.unfinished, "session", "sessions",
+        " with no \"done\" line (failed calls, or cut off where the log ends): not written");
+    say(c.given_up, "open session", "open sessions",
+        " given up, the longest quiet first, to hold no more than " +
+            std::to_string(BinkdLogReader::kMostOpen) +
+            " at once (a done line of theirs that comes later is written without name, "
+            "location and start)");
+    say(c.bad_done, "\"done\" line", "\"done\" lines", " in no form known: not written");
+    say(c.clamped, "byte count", "byte counts",
+        " above 4294967295 written as 4294967295, the most a record holds");
+    say(undated, "session", "sessions",
+        " dated on a day its counted year does not have, or outside 1970 to 2106: not "
+        "written (--year=YYYY names the last session's year)");
+    say(c.long_lines, "line", "lines",
+        " longer than " + std::to_string(BinkdLogReader::kLongestLine) +
+            " bytes, binkd writes none so long: passed over");
+    say(c.other_lines, "line", "lines", " not in binkd's form: passed over");
+}
+
+// Both files from one reading of the log; neither is replaced unless both are written and
+// flushed. Records are written as the log is read, so memory stays small whatever the
+// log's length; their stamps are written once the years are counted.
+int FromBinkdLogCommand(const std::string& log_path, const std::string& in_path,
+                        const std::string& out_path, std::optional<int> last_year) {
+    const std::string shown_in = Shown(in_path), shown_out = Shown(out_path);
+    if (SameFile(in_path, out_path)) {
+        return Fail(shown_in + " and " + shown_out + " are the same file; nothing was written");
+    }
+    for (const std::string* path : {&in_path, &out_path}) {
+        if (log_path != "-" && SameFile(log_path, *path)) {
+            return Fail(Shown(log_path) + " and " + Shown(*path) +
+                        " are the same file; nothing was written");
+        }
+    }
     std::optional<struct stat> existing_in, existing_out;
     for (const auto& [path, existing] :
          {std::pair{&in_path, &existing_in}, std::pair{&out_path, &existing_out}}) {
@@ -409,28 +553,72 @@ int FromBinkdLogCommand(const std::string& log_path, const std::string& in_path,
             return Fail(problem);
         }
     }
+    const int fd = OpenInput(log_path);
+    if (fd < 0) return kExitBadInput;
     OutputFile inbound(in_path, existing_in ? &*existing_in : nullptr);
     OutputFile outbound(out_path, existing_out ? &*existing_out : nullptr);
-    if (!inbound.Opened()) return Fail(inbound.OpenError());
-    if (!outbound.Opened()) return Fail(outbound.OpenError());
-    std::size_t inbound_count = 0;
-    for (const LoggedBinkdSession& session : sessions) {
+    for (const OutputFile* file : {&inbound, &outbound}) {
+        if (!file->Opened()) {
+            if (fd != STDIN_FILENO) close(fd);
+            return Fail(file->OpenError());
+        }
+    }
+    std::vector<SessionTimes> times;
+    BinkdLogReader reader([&](const LoggedBinkdSession& session) {
         uint8_t bytes[kBinkdRecordSize];
         EncodeBinkdRecord(session.record, bytes);
         (session.outbound ? outbound : inbound).Add(bytes);
-        if (!session.outbound) ++inbound_count;
+        times.push_back({session.start, session.end, 0, session.outbound});
+    });
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            if (fd != STDIN_FILENO) close(fd);
+            return Fail("cannot read " + Shown(log_path) + ": " + std::strerror(error));
+        }
+        if (n == 0) break;
+        reader.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     }
-    if (inbound.Commit() != 0 || outbound.Commit() != 0) return kExitBadInput;
-    std::cout << in_path << ": " << inbound_count << " inbound sessions; " << out_path << ": "
-              << sessions.size() - inbound_count << " outbound sessions\n";
-    return 0;
-}
+    if (fd != STDIN_FILENO) close(fd);
+    reader.Finish();
 
-int ThisYear() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    localtime_r(&now, &parts);
-    return parts.tm_year + 1900;
+    if (!times.empty()) {
+        CountYears(times,
+                   last_year ? *last_year : LastLoggedYear(times.back().end, std::time(nullptr)));
+    }
+    // Each file's records are its sessions in the log's order.
+    std::size_t undated = 0, counts[2] = {};
+    for (const bool outbound_file : {false, true}) {
+        std::size_t next = 0;
+        auto stamp = [&](uint8_t(&bytes)[kBinkdRecordSize]) {
+            while (next < times.size() && times[next].outbound != outbound_file) ++next;
+            if (next == times.size()) return false;
+            BinkdRecord record = DecodeBinkdRecord(bytes);
+            if (!SessionStamps(times[next++], record.SessionStart, record.SessionEnd)) {
+                ++undated;
+                return false;
+            }
+            EncodeBinkdRecord(record, bytes);
+            return true;
+        };
+        OutputFile& file = outbound_file ? outbound : inbound;
+        counts[outbound_file ? 1 : 0] = file.ReviseRecords<kBinkdRecordSize>(stamp);
+    }
+    SayWhatWasPassedOver(Shown(log_path), reader.Counts(), undated);
+    for (OutputFile* file : {&inbound, &outbound}) {
+        if (!file->Flush()) return Fail(file->WriteError() + "; neither file was written");
+    }
+    if (!inbound.Replace()) return Fail(inbound.WriteError() + "; neither file was written");
+    if (!outbound.Replace()) {
+        return Fail(outbound.WriteError() + "; " + shown_in + " was written, " + shown_out +
+                    " was not");
+    }
+    std::cout << shown_in << ": " << counts[0] << " inbound sessions; " << shown_out << ": "
+              << counts[1] << " outbound sessions\n";
+    return 0;
 }
 
 }  // namespace
@@ -442,7 +630,7 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> args;
     bool binkd = false;
-    int year = ThisYear();
+    std::optional<int> year;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--year=", 0) == 0) {

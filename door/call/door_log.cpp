@@ -2,6 +2,7 @@
 #include "door/call/door_log.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "door/call/status_line.h"
@@ -79,18 +80,29 @@ std::string EndName(int code) {
     return "error";
 }
 
-// The node, also for an error that stops the start-up before the switches are applied
-// (the configuration file is read first).
-unsigned Node() {
-    if (DoorState.CallLogged == 0 && NodeSwitchGiven() && NodeSwitchValue() != 0) {
-        return NodeSwitchValue();
+// The node a line is for, as its text names it and as DOOR_LOG's %N names its file. Before
+// the start line the last /N switch counts, also for an error that stops the start-up
+// before the switches are applied (the configuration file is read first). A node the door
+// refused (from a switch, a drop file or the local log-in) is named as given, and has no
+// file of its own: it is no node, and its number cut to 8 bits would be another's.
+struct LogNode {
+    std::string name;
+    std::optional<unsigned> file;
+};
+
+LogNode Node() {
+    if (!DoorState.RefusedNode.empty()) return {DoorState.RefusedNode.str(), std::nullopt};
+    if (DoorState.CallLogged == 0) {
+        const NodeSwitch node = LastNodeSwitch();
+        if (node.given && node.node != 0) return {std::to_string(node.node), node.node};
+        if (node.given) return {node.shown.str(), std::nullopt};
     }
-    return DoorState.NodeNumber;
+    return {std::to_string(DoorState.NodeNumber), DoorState.NodeNumber};
 }
 
 void Line(const std::string& text, bool error = false) {
-    const unsigned node = Node();
-    AppendLogLine(node, "node " + std::to_string(node) + " " + text, error);
+    const LogNode node = Node();
+    AppendLogLine(node.file, "node " + node.name + " " + text, error);
 }
 
 }  // namespace

@@ -31,13 +31,15 @@ struct Wait {
 // connection is shut, a pipe or terminal closed; the carrier watch then ends the call.
 // Synchronet keeps the caller's connection to itself and relays it through a socket that
 // the later doors of the same call use too: it is asked instead, by hangup.now in its node
-// directory (the drop file's), which it looks for when the door ends, at once. Should
-// that file not be made, the caller is back at the BBS rather than every later door broken.
+// directory (the drop file's), which it looks for when the door ends, at once. The name is
+// exactly that: a HANGUP.NOW already there is another file, which Synchronet does not read.
+// Should that file not be made, the caller is back at the BBS rather than every later door
+// broken.
 void SysopHangsUp() {
     if (DoorState.LocalMode == 0) {
         DoorState.SysopHungUp = 1;
         if (HostIsSynchronet()) {
-            if (!CreateEmptyFile(DoorState.DropFilePath + "hangup.now")) {
+            if (!CreateEmptyFileIn(DoorState.DropFilePath, "hangup.now")) {
                 ReportOnStandardError("hangup.now cannot be made in the drop file's directory");
             }
             DoorUserHungUp();

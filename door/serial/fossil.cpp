@@ -15,8 +15,11 @@ FossilRegisters Call(uint8_t function, FossilRegisters regs = {}) {
     return regs;
 }
 
+// The fastest rate that function 00h sets.
+constexpr uint32_t kHighestBasicRate = 38400;
+
 // Function 00h rate codes: rate in bits 7-5, 00011b (8 data bits, no parity, 1 stop bit).
-uint8_t RateCode(uint16_t rate) {
+uint8_t RateCode(uint32_t rate) {
     switch (rate) {
         case 300:
             return 0x43;
@@ -37,6 +40,27 @@ uint8_t RateCode(uint16_t rate) {
     }
 }
 
+// Function 1Eh rate codes for the rates above 38400 that have one. Another rate up to
+// 115200 gets 84h (115200), as a port locked at that rate runs; a faster one without a code
+// gets no rate call, and the line keeps the speed it has rather than one that garbles.
+constexpr struct {
+    uint32_t rate;
+    uint8_t code;
+} kExtendedRates[] = {
+    {57600, fossil_fn::kRate57600},   {115200, fossil_fn::kRate115200},
+    {230400, fossil_fn::kRate230400}, {460800, fossil_fn::kRate460800},
+    {921600, fossil_fn::kRate921600},
+};
+constexpr uint32_t kHighestStandardRate = 115200;
+constexpr uint8_t kNoRateCode = 0;
+
+uint8_t ExtendedRateCode(uint32_t rate) {
+    for (const auto& entry : kExtendedRates) {
+        if (entry.rate == rate) return entry.code;
+    }
+    return rate < kHighestStandardRate ? fossil_fn::kRate115200 : kNoRateCode;
+}
+
 // Function 03h: AH line status, AL modem status.
 FossilRegisters Status() {
     return Call(fossil_fn::kStatus);
@@ -49,23 +73,25 @@ bool FossilInit() {
     init.bx = 0x0000;
     FossilRegisters answer = Call(fossil_fn::kInit, init);
     if (answer.ax != fossil_fn::kSignature) return false;
-    if (DoorState.BaudRate <= 38400) {
+    if (DoorState.BaudRate <= kHighestBasicRate) {
         FossilRegisters rate;
         DoorState.PortStatus = RateCode(DoorState.BaudRate);
         rate.set_al(DoorState.PortStatus);
         Call(fossil_fn::kSetRate, rate);
-    } else {
-        // Extended line control: no parity, one stop bit, 8 data bits; AL still holds the
-        // low byte of the signature, as the break-flag register is not set for this call.
-        FossilRegisters line;
-        line.set_al(static_cast<uint8_t>(fossil_fn::kSignature & 0xFF));
-        line.set_bh(0x00);
-        line.set_bl(0x00);
-        line.set_ch(0x03);
-        DoorState.PortStatus = DoorState.BaudRate == 57600 ? 0x82 : 0x84;
-        line.set_cl(DoorState.PortStatus);
-        Call(fossil_fn::kExtendedLineControl, line);
+        return true;
     }
+    const uint8_t code = ExtendedRateCode(DoorState.BaudRate);
+    if (code == kNoRateCode) return true;
+    // Extended line control: no parity, one stop bit, 8 data bits; AL still holds the low
+    // byte of the signature, as the break-flag register is not set for this call.
+    FossilRegisters line;
+    line.set_al(static_cast<uint8_t>(fossil_fn::kSignature & 0xFF));
+    line.set_bh(0x00);
+    line.set_bl(0x00);
+    line.set_ch(0x03);
+    DoorState.PortStatus = code;
+    line.set_cl(DoorState.PortStatus);
+    Call(fossil_fn::kExtendedLineControl, line);
     return true;
 }
 

@@ -35,7 +35,7 @@ struct DoorStateRecord {
     Text BbsName;
     uint16_t MaxMinutes = 0;
     int16_t SecurityLevel = 0;
-    uint16_t BaudRate = 0;
+    uint32_t BaudRate = 0;  // bits per second, all 32 bits (230400, 460800 ...)
     uint8_t KeyFromRemote = 0;
     ChatProcedure ChatHook = nullptr;
     uint16_t IdleLimitMinutes = 0;
@@ -71,6 +71,9 @@ struct DoorStateRecord {
     uint8_t EndReason = 0;
     // The door log holds this call's start line (the start time is known).
     uint8_t CallLogged = 0;
+    // A node number the door refused (a switch, a drop file or the local log-in named it),
+    // as its message names it; the door log then gives the lines no node's file.
+    Text RefusedNode;
 
     // The local ANSI emulator's own fields.
     Text EmuParamText;

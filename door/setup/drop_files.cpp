@@ -29,6 +29,11 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// A line rate in bits per second, all 32 bits of it (230400 and 460800 are rates too).
+uint32_t RateFrom(const Text& text) {
+    return static_cast<uint32_t>(WholeNumber(text));
+}
+
 // --- DORINFOn.DEF ---
 
 // Line 4 is "COMn": the fourth character is the port, COM0 is local. A line too short
@@ -62,7 +67,7 @@ void TakeDorinfoRate(const Text& line) {
         rate = Text(upper.view().substr(0, found < 2 ? 0 : found - 1));
         if (!rate.empty() && rate[0] == ' ') rate.Erase(0, 1);
     }
-    DoorState.BaudRate = static_cast<uint16_t>(WholeNumber(rate));
+    DoorState.BaudRate = RateFrom(rate);
     if (rate == "LOCA" || rate == "LOCAL" || DoorState.BaudRate == 0) DoorState.LocalMode = 1;
 }
 
@@ -101,8 +106,8 @@ bool OpenShortDorinfoName(TextFile& file) {
     } else {
         return false;
     }
-    return file.Open(DoorState.DropFilePath + "DORINFO" + Text(std::string_view(&mark, 1)) +
-                     ".DEF");
+    return file.Open(DoorState.DropFilePath.view(),
+                     (Text("DORINFO") + Text(std::string_view(&mark, 1)) + ".DEF").view());
 }
 
 // --- DOOR.SYS ---
@@ -187,6 +192,15 @@ void NameDoor32Line(int32_t type, const Text& handle) {
         "door32.sys line 2 \"" + std::string(handle.view().substr(0, kMaxQuoted)) + "\"");
 }
 
+// WWIV writes line 9 in seconds (253 minutes as 15180): whole minutes, rounded down, with
+// the same ceiling.
+int16_t Door32MinutesFromSeconds(const Text& line) {
+    constexpr int32_t kSecondsPerMinute = 60;
+    const int32_t minutes = WholeNumber(line) / kSecondsPerMinute;
+    if (minutes > kDoorSysMaxMinutes) return kDoorSysMaxMinutes;
+    return static_cast<int16_t>(minutes);
+}
+
 // Line 10: 0 plain text; 1 ANSI, and so is every higher value (AVATAR, RIP...).
 uint8_t Door32GraphicsMode(int32_t emulation) {
     return emulation >= 1 ? 3 : 1;
@@ -197,7 +211,7 @@ uint8_t Door32GraphicsMode(int32_t emulation) {
 void ReadDorinfo() {
     Text node = IntToText(uint16_t{DoorState.NodeNumber});
     TextFile file;
-    if (!file.Open(DoorState.DropFilePath + "DORINFO" + node + ".DEF") &&
+    if (!file.Open(DoorState.DropFilePath.view(), (Text("DORINFO") + node + ".DEF").view()) &&
         !OpenShortDorinfoName(file)) {
         DoorFatal(Text("HEY! DORINFO") + node + ".DEF Can't be opened for input!");
     }
@@ -224,13 +238,13 @@ void ReadDorinfo() {
 
 void ReadDoorSys() {
     TextFile file;
-    if (!file.Open(DoorState.DropFilePath + "DOOR.SYS")) {
+    if (!file.Open(DoorState.DropFilePath.view(), "DOOR.SYS")) {
         DoorFatal("HEY! DOOR.SYS Can't be opened for input!");
     }
     DoorState.ComPort = DoorSysPort(file.ReadLine());
     DoorState.LocalMode = DoorState.ComPort == 0 ? 1 : 0;
     SkipLines(file, 3);
-    DoorState.BaudRate = static_cast<uint16_t>(WholeNumber(file.ReadLine()));
+    DoorState.BaudRate = RateFrom(file.ReadLine());
     SkipLines(file, 4);
     TakeDoorSysName(file.ReadLine());
     DoorState.UserLocation = file.ReadLine();
@@ -245,18 +259,20 @@ void ReadDoorSys() {
 
 void ReadDoor32Sys() {
     TextFile file;
-    if (!file.Open(DoorState.DropFilePath + "DOOR32.SYS")) {
+    if (!file.Open(DoorState.DropFilePath.view(), "DOOR32.SYS")) {
         DoorFatal("HEY! DOOR32.SYS Can't be opened for input!");
     }
     const int32_t type = WholeNumber(file.ReadLine());
     const Text handle = file.ReadLine();
-    DoorState.BaudRate = static_cast<uint16_t>(WholeNumber(file.ReadLine()));
+    DoorState.BaudRate = RateFrom(file.ReadLine());
     DoorState.BbsSoftware = file.ReadLine();
     SkipLines(file, 1);  // user record
     TakeDoorSysName(file.ReadLine());
     SkipLines(file, 1);  // alias
     DoorState.SecurityLevel = static_cast<int16_t>(WholeNumber(file.ReadLine()));
-    DoorState.MinutesAllowed = DoorSysMinutes(file.ReadLine());
+    const Text time_left = file.ReadLine();
+    DoorState.MinutesAllowed =
+        HostIsWwiv() ? Door32MinutesFromSeconds(time_left) : DoorSysMinutes(time_left);
     DoorState.GraphicsMode = Door32GraphicsMode(WholeNumber(file.ReadLine()));
     const int32_t node = WholeNumber(file.ReadLine());
     file.Close();
@@ -264,6 +280,7 @@ void ReadDoor32Sys() {
     if (!NodeSwitchGiven()) DoorState.NodeNumber = NodeNumberOrStop(node);
     // Type 0 is also how BBSes write a caller on standard input/output (Synchronet's
     // standard I/O, WWIV on Linux): a line the sysop named in FOSSIL_COM1 is the caller's.
+    // Line 2 is not used then (WWIV writes its own socket's number there, not -1).
     if (type < kDoor32Serial && !FossilPortNamedInEnvironment(0)) {
         DoorState.LocalMode = 1;
         DoorState.ComPort = 0;
@@ -275,5 +292,9 @@ void ReadDoor32Sys() {
 }
 
 bool HostIsSynchronet() {
-    return UpperCase(DoorState.BbsSoftware).view().find("SYNCHRONET") != std::string_view::npos;
+    return DoorState.BbsSoftware.view().starts_with("Synchronet");
+}
+
+bool HostIsWwiv() {
+    return DoorState.BbsSoftware.view().starts_with("WWIV");
 }

@@ -12,6 +12,10 @@
 
 namespace {
 
+constexpr int32_t kHighestNode = 255;
+// The most of a /N value that a message quotes.
+constexpr std::size_t kMaxShownValue = 20;
+
 // A directory ends with a backslash, so that a file name can be put straight after it;
 // an empty value is the root of the current drive.
 Text AsDirectory(Text value) {
@@ -19,10 +23,36 @@ Text AsDirectory(Text value) {
     return value;
 }
 
+// The switch letter in capitals (/l works as /L); 0 for a parameter that is no switch.
+char SwitchLetter(const Text& parameter) {
+    if (parameter.size() < 2 || parameter[0] != '/') return 0;
+    return UpperCase(Text(parameter.view().substr(1, 1)))[0];
+}
+
+[[noreturn]] void RefuseNode(const Text& shown) {
+    DoorState.RefusedNode = shown;
+    DoorFatal(Text("Node ") + shown + " is not a node this door can serve (1 to 255)");
+}
+
+NodeSwitch ReadNodeSwitch(const Text& value) {
+    NodeSwitch found;
+    found.given = true;
+    int32_t number = 0;
+    if (ParseWholeNumber(value.view(), number)) {
+        found.shown = Text(std::to_string(number));
+        if (number >= 1 && number <= kHighestNode) found.node = static_cast<uint8_t>(number);
+    } else {
+        found.shown = Text("\x22") + Text(value.view().substr(0, kMaxShownValue)) + "\x22";
+    }
+    return found;
+}
+
+// The value is taken as given: a directory's name is matched as written, and numbers read
+// hexadecimal digits in either case.
 void ApplySwitch(char letter, const Text& value) {
     switch (letter) {
         case 'B':
-            DoorState.BaudRate = static_cast<uint16_t>(WholeNumber(value));
+            DoorState.BaudRate = static_cast<uint32_t>(WholeNumber(value));
             break;
         case 'D':
             DoorState.DropFilePath = AsDirectory(value);
@@ -31,7 +61,7 @@ void ApplySwitch(char letter, const Text& value) {
             DoorState.DropFileKind = kDropFileLocal;
             break;
         case 'N':
-            DoorState.NodeNumber = NodeNumberOrStop(WholeNumber(value));
+            DoorState.NodeNumber = ReadNodeSwitch(value).node;
             break;
         default:
             // /H (the OS/2 handle), /? and every other letter are not the door's.
@@ -44,36 +74,30 @@ void ApplySwitch(char letter, const Text& value) {
 void DoorParseSwitches() {
     DoorState.DropFilePath.Clear();
     for (int i = 1; i <= ParamCount(); ++i) {
-        Text parameter = UpperCase(ParamStr(i));
-        if (parameter.size() < 2 || parameter[0] != '/') continue;
-        ApplySwitch(parameter[1], Text(parameter.view().substr(2)));
+        const Text parameter = ParamStr(i);
+        const char letter = SwitchLetter(parameter);
+        if (letter != 0) ApplySwitch(letter, Text(parameter.view().substr(2)));
     }
+    // The last /N is the node; one that names none stops the door.
+    const NodeSwitch node = LastNodeSwitch();
+    if (node.given && node.node == 0) RefuseNode(node.shown);
 }
 
 uint8_t NodeNumberOrStop(int32_t number) {
-    constexpr int32_t kHighestNode = 255;
-    if (number < 0 || number > kHighestNode) {
-        DoorFatal(Text("Node ") + Text(std::to_string(number)) +
-                  " is not a node this door can serve (1 to 255)");
-    }
+    if (number < 0 || number > kHighestNode) RefuseNode(Text(std::to_string(number)));
     return static_cast<uint8_t>(number);
 }
 
-bool NodeSwitchGiven() {
+NodeSwitch LastNodeSwitch() {
+    NodeSwitch found;
     for (int i = 1; i <= ParamCount(); ++i) {
-        Text parameter = UpperCase(ParamStr(i));
-        if (parameter.size() >= 2 && parameter[0] == '/' && parameter[1] == 'N') return true;
+        const Text parameter = ParamStr(i);
+        if (SwitchLetter(parameter) == 'N')
+            found = ReadNodeSwitch(Text(parameter.view().substr(2)));
     }
-    return false;
+    return found;
 }
 
-uint8_t NodeSwitchValue() {
-    uint8_t node = 0;
-    for (int i = 1; i <= ParamCount(); ++i) {
-        Text parameter = UpperCase(ParamStr(i));
-        if (parameter.size() >= 2 && parameter[0] == '/' && parameter[1] == 'N') {
-            node = static_cast<uint8_t>(WholeNumber(parameter.view().substr(2)));
-        }
-    }
-    return node;
+bool NodeSwitchGiven() {
+    return LastNodeSwitch().given;
 }

@@ -43,6 +43,13 @@ constexpr uint8_t kFlushOutput = 0x08;
 constexpr uint8_t kPurgeOutput = 0x09;
 constexpr uint8_t kExtendedLineControl = 0x1E;
 constexpr uint16_t kSignature = 0x1954;
+// Function 1Eh rate codes (CL) above 38400: the standard's 82h (57600) and 84h (115200),
+// then this driver's own past the standard's last, for the faster serial ports.
+constexpr uint8_t kRate57600 = 0x82;
+constexpr uint8_t kRate115200 = 0x84;
+constexpr uint8_t kRate230400 = 0x85;
+constexpr uint8_t kRate460800 = 0x86;
+constexpr uint8_t kRate921600 = 0x87;
 }  // namespace fossil_fn
 
 class FossilDriver {

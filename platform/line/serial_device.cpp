@@ -17,6 +17,18 @@ std::optional<speed_t> SpeedFromExtendedCode(uint8_t cl) {
             return B57600;
         case 0x84:
             return B115200;
+#ifdef B230400
+        case 0x85:
+            return B230400;
+#endif
+#ifdef B460800
+        case 0x86:
+            return B460800;
+#endif
+#ifdef B921600
+        case 0x87:
+            return B921600;
+#endif
         default:
             return std::nullopt;
     }

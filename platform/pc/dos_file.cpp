@@ -125,14 +125,13 @@ bool IsRegularFile(const struct stat& st) {
     return S_ISREG(st.st_mode);
 }
 
-// Opens a mapped name for reading. Only a regular file can be opened: a directory, a
+// Opens a mapped name (a Linux path) for reading. Only a regular file can be opened: a directory, a
 // FIFO or a device (/dev/zero, a terminal) counts as a file that cannot be opened, so
 // that reading it can neither block nor go on for ever. The name is looked at before the
 // open, so that opening a device has no effect of its own; O_NONBLOCK keeps a FIFO put in
 // its place meanwhile from hanging the open.
-std::FILE* OpenForReading(std::string_view dos_name) {
-    if (dos_name.empty()) return nullptr;
-    std::string path = MapDosPath(dos_name);
+std::FILE* OpenForReading(const std::string& path) {
+    if (path.empty()) return nullptr;
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !IsRegularFile(st)) return nullptr;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -154,15 +153,25 @@ std::FILE* OpenForReading(std::string_view dos_name) {
 
 }  // namespace
 
-std::string MapDosPath(std::string_view dos_name) {
-    std::string path;
-    std::string_view rest = dos_name;
+namespace {
+
+// The start of a mapped name: a drive letter's root, "/" for a name from the root, else
+// nothing (the current directory); rest is what follows it.
+std::string MappedStart(std::string_view& rest) {
     if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
-        path = DriveRoot(rest[0]);  // names after a drive count from its root
+        std::string root = DriveRoot(rest[0]);  // names after a drive count from its root
         rest.remove_prefix(2);
-    } else if (!rest.empty() && IsSeparator(rest[0])) {
-        path = "/";
+        return root;
     }
+    if (!rest.empty() && IsSeparator(rest[0])) return "/";
+    return {};
+}
+
+}  // namespace
+
+std::string MapDosPath(std::string_view dos_name) {
+    std::string_view rest = dos_name;
+    std::string path = MappedStart(rest);
     bool matching = true;  // once a component is missing, the rest is taken as given
     for (std::string_view component : SplitComponents(rest)) {
         std::string exact = JoinPath(path, component);
@@ -178,8 +187,23 @@ std::string MapDosPath(std::string_view dos_name) {
     return path;
 }
 
-bool CreateEmptyFile(std::string_view dos_name) {
-    const std::string path = MapDosPath(dos_name);
+std::string MapDosDirectory(std::string_view dos_dir) {
+    std::string_view rest = dos_dir;
+    std::string path = MappedStart(rest);
+    for (std::string_view component : SplitComponents(rest)) path = JoinPath(path, component);
+    return path;
+}
+
+std::string MapDosFileIn(std::string_view dos_dir, std::string_view name) {
+    const std::string dir = MapDosDirectory(dos_dir);
+    const std::string exact = JoinPath(dir, name);
+    if (Exists(exact)) return exact;
+    if (auto found = FindIgnoringCase(dir, name)) return JoinPath(dir, *found);
+    return exact;
+}
+
+bool CreateEmptyFileIn(std::string_view dos_dir, std::string_view name) {
+    const std::string path = JoinPath(MapDosDirectory(dos_dir), name);
     // Non-blocking: a FIFO in its place is not waited on.
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
                   0644);
@@ -190,8 +214,15 @@ bool CreateEmptyFile(std::string_view dos_name) {
 
 bool TextFile::Open(std::string_view dos_name) {
     Close();
-    file_ = OpenForReading(dos_name);
+    file_ = OpenForReading(MapDosPath(dos_name));
     name_ = std::string(dos_name);
+    return file_ != nullptr;
+}
+
+bool TextFile::Open(std::string_view dos_dir, std::string_view name) {
+    Close();
+    file_ = OpenForReading(MapDosFileIn(dos_dir, name));
+    name_ = std::string(dos_dir) + std::string(name);
     return file_ != nullptr;
 }
 
@@ -229,7 +260,7 @@ void TextFile::Close() {
 bool RecordFile::OpenRead(std::string_view dos_name, std::size_t record_size) {
     Close();
     if (record_size == 0) return false;
-    file_ = OpenForReading(dos_name);
+    file_ = OpenForReading(MapDosPath(dos_name));
     record_size_ = record_size;
     name_ = std::string(dos_name);
     position_ = 0;
@@ -268,8 +299,9 @@ std::size_t RecordFile::ReadBytesAt(off_t offset, uint8_t* bytes, std::size_t le
 // now ends inside this record, and nothing is taken from a buffer filled before a purge.
 bool RecordFile::Read(uint8_t* record) {
     if (file_ == nullptr) return false;
-    if (ReadBytesAt(position_, record, record_size_) < record_size_) {
-        known_size_ = position_;
+    const std::size_t got = ReadBytesAt(position_, record, record_size_);
+    if (got < record_size_) {
+        known_size_ = position_ + static_cast<off_t>(got);  // where the file now ends
         return false;
     }
     position_ += static_cast<off_t>(record_size_);

@@ -17,10 +17,21 @@
 // first, then without regard to case.
 std::string MapDosPath(std::string_view dos_name);
 
-// Makes an empty file, or leaves the one that is there as it is (never truncated): a sign
-// for another program that only looks whether it exists. A symbolic link in its place is
-// not followed. False when it cannot be made.
-bool CreateEmptyFile(std::string_view dos_name);
+// A directory named from outside the door's own files (the drop-file directory): the drive
+// letter and separators are mapped as MapDosPath maps them, and every name in it is taken
+// exactly as written. A directory that merely differs in case is another directory, and
+// may be another user's.
+std::string MapDosDirectory(std::string_view dos_dir);
+
+// A file in such a directory: its name exactly when the directory holds that, else the
+// entry that matches it without regard to case (DOOR.SYS, door.sys, Door.Sys).
+std::string MapDosFileIn(std::string_view dos_dir, std::string_view name);
+
+// Makes an empty file of exactly this name in such a directory, or leaves the one that is
+// there as it is (never truncated): a sign for another program that only looks whether it
+// exists. A name that differs only in case is another file. A symbolic link in its place
+// is not followed. False when it cannot be made.
+bool CreateEmptyFileIn(std::string_view dos_dir, std::string_view name);
 
 // A text file read line by line: a line ends at CR LF or a lone LF; a line longer than
 // 255 bytes keeps its first 255 and the rest of it is passed over; a line the file does
@@ -33,6 +44,8 @@ class TextFile {
     ~TextFile() { Close(); }
 
     bool Open(std::string_view dos_name);  // false when it cannot be opened
+    // The file name in a directory, as MapDosFileIn finds it; false when it cannot be opened.
+    bool Open(std::string_view dos_dir, std::string_view name);
     Text ReadLine();
     void Close();
     bool IsOpen() const { return file_ != nullptr; }

@@ -27,11 +27,11 @@ volatile std::sig_atomic_t continued = 0;
 int wake_pipe[2] = {-1, -1};
 
 // Signals whose default action ends the program (with or without a core file), besides
-// the break, the hang-up and SIGPIPE, which have handling of their own; the real-time
-// signals are added where they are installed.
-constexpr int kEndingSignals[] = {SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
-                                  SIGSEGV,   SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,
-                                  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGSTKFLT};
+// the break, the hang-up, SIGPIPE and SIGXFSZ, which have handling of their own; the
+// real-time signals are added where they are installed.
+constexpr int kEndingSignals[] = {SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,   SIGFPE,
+                                  SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,  SIGVTALRM,
+                                  SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGSTKFLT};
 
 constexpr int kRestoreSlots = 4;
 struct RestoreSlot {
@@ -192,6 +192,9 @@ void InstallSignalHandlers() {
     sigaction(SIGHUP, &on_hangup, nullptr);
     SetDisposition(SIGWINCH, OnWindowChange);
     SetDisposition(SIGPIPE, SIG_IGN);
+    // A file-size limit the BBS set is a full disk to the door's log: the write fails and
+    // the log says it is losing lines, the call goes on.
+    SetDisposition(SIGXFSZ, SIG_IGN);
     HandleIfDefault(SIGTSTP, OnStop);
     SetDisposition(SIGCONT, OnContinue);
     for (int signal_number : kEndingSignals) HandleIfDefault(signal_number, OnEndingSignal);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "call/call_fixture.h"
@@ -207,6 +208,47 @@ TEST_F(KeyInputTest, AltHUnderSynchronetLeavesHangupNowAndTheLineAlone) {
     rmdir(dir);
 }
 
+// Synchronet looks for hangup.now by exactly that name: a HANGUP.NOW already in the
+// directory is another file and must not stand in for it. And Synchronet is the BBS whose
+// name line 4 of DOOR32.SYS starts with, not one that names it further on: that BBS's
+// caller is hung up on the line.
+TEST_F(KeyInputTest, AltHMakesExactlyHangupNowAndOnlyUnderSynchronet) {
+    const struct {
+        const char* software;
+        const char* already_there;  // a file in the drop file's directory, or nullptr
+        bool asks_the_bbs;
+    } cases[] = {
+        {"Synchronet BBS for Linux  Version 3.22a", "HANGUP.NOW", true},
+        {"Synchronet BBS for Linux  Version 3.22a", "Hangup.Now", true},
+        {"Mystic BBS 1.12 (not Synchronet)", nullptr, false},
+        {"My synchronet-like BBS", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.software);
+        char dir[] = "/tmp/quorbel-hangup-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        const std::string other = c.already_there ? std::string(dir) + "/" + c.already_there : "";
+        if (c.already_there) {
+            ASSERT_TRUE(std::ofstream(other).good());
+        }
+        ResetReports();
+        line.dtr_lowered = false;
+        line.carrier = true;
+        DoorState.DropFilePath = Text(std::string(dir) + "/");
+        DoorState.BbsSoftware = c.software;
+        TypeExtended(kScanAltH);
+        EXPECT_HALT(DoorGetKey(), 0);
+        const std::string marker = std::string(dir) + "/hangup.now";
+        EXPECT_EQ(access(marker.c_str(), F_OK) == 0, c.asks_the_bbs);
+        EXPECT_EQ(line.dtr_lowered, !c.asks_the_bbs);
+        EXPECT_TRUE(PendingReports().empty());
+        unlink(marker.c_str());
+        if (c.already_there) unlink(other.c_str());
+        rmdir(dir);
+    }
+    ResetReports();
+}
+
 TEST_F(KeyInputTest, AltHInLocalModePausesASecondAndTheWaitGoesOn) {
     DoorState.LocalMode = 1;
     TypeExtended(kScanAltH);
@@ -288,7 +330,11 @@ TEST_F(KeyInputTest, InactivityEndsAWaitStartedAt235800At000300) {
     EXPECT_HALT(DoorGetKey(), 0);
     clock.auto_advance_ms = 0;
     TimeOfDay now = clock.Now();
-    EXPECT_EQ(now.hour * 3600 + now.minute * 60 + now.second, 3 * 60);
+    // The text comes at 00:03:00 and stays two seconds to be read (this clock moves a
+    // second at every reading, so the end falls within two more).
+    const int end = now.hour * 3600 + now.minute * 60 + now.second;
+    EXPECT_GE(end, 3 * 60 + 2);
+    EXPECT_LE(end, 3 * 60 + 4);
     EXPECT_NE(ScreenText().find("No activity in 5 minutes - quitting!"), std::string::npos);
 }
 

@@ -141,8 +141,8 @@ std::string RemoteCaseName(const ::testing::TestParamInfo<RemoteCase>& param) {
 
 INSTANTIATE_TEST_SUITE_P(SetupStart, RemoteCall,
                          ::testing::Values(RemoteCase{"CurrentDirectory", "DOOR.SYS", false},
-                                           RemoteCase{"LinuxPathInCapitals",
-                                                      "home/bbs/node1/door.sys", false},
+                                           RemoteCase{"LinuxPath", "home/bbs/node1/door.sys",
+                                                      false},
                                            RemoteCase{"DriveLetter", "bbs/Node1/Door.Sys", true}),
                          RemoteCaseName);
 

@@ -119,6 +119,63 @@ TEST(StandardStreams, StartUpErrorsReachTheDoorLog) {
                   "quorbel: HEY! Can't Load \"quorbel.cfg\", which is the Config File!\n");
 }
 
+// A full disk, here a file-size limit (prlimit) just above what the log holds: the door
+// neither dies of the limit's signal nor leaves part of a line. The lines that do not fit
+// are left out whole, and one line on standard error says that the log is losing lines.
+TEST(StandardStreams, ALogOnAFullDiskLosesWholeLinesAndSaysSo) {
+    const std::string prlimit = "/usr/bin/prlimit";
+    if (access(prlimit.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << prlimit;
+    e2e::TempDir dir;
+    const std::string before = "2026-12-17T21:04:11+01:00 quorbel[4242]: node 2 end: quit\n";
+    dir.Write("door.log", before);
+    LaunchOptions options = Headless(dir);
+    options.binary = prlimit;
+    options.args = {"--fsize=" + std::to_string(before.size() + 30), e2e::QuorbelBinary()};
+    options.env = {{"DOOR_LOG", dir.Path() + "/door.log"}};
+    DoorProcess door(options);
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1) << door.Errors();  // no quorbel.cfg
+    EXPECT_EQ(e2e::ReadFileBytes(dir.Path() + "/door.log"), before);
+    EXPECT_EQ(door.Errors(), "quorbel: the log " + dir.Path() +
+                                 "/door.log (DOOR_LOG) is losing lines: File too large\n"
+                                 "quorbel: HEY! Can't Load \"quorbel.cfg\", which is the Config "
+                                 "File!\n");
+}
+
+// A rate above 65535 in DOOR.SYS reaches a serial line (a pty here, named in FOSSIL_COM1)
+// as it is: 230400 and 460800 are not set as 38400 (their low 16 bits are 33792 and 2048).
+TEST(StandardStreams, ASerialLineRunsAtTheDropFilesRateAbove65535) {
+    const struct {
+        const char* rate;
+        speed_t speed;
+    } cases[] = {{"115200", B115200}, {"230400", B230400}, {"460800", B460800}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        e2e::TempDir dir;
+        dir.Write("quorbel.cfg", Config("DOOR.SYS"));
+        std::vector<std::string> lines(52, "0");
+        lines[0] = "COM1:";
+        lines[4] = c.rate;
+        lines[9] = "John Q Public";
+        lines[18] = "45";
+        lines[19] = "GR";
+        dir.Write("DOOR.SYS", DosLines(lines));
+        e2e::LineCaller caller(master);
+        LaunchOptions options = Headless(dir);
+        options.env = {{"FOSSIL_COM1", ttyname(slave)}};
+        DoorProcess door(options);
+        caller.SetDoor(&door);
+        ASSERT_TRUE(caller.WaitFor("lease", kTimeoutMs)) << door.Errors();
+        termios during{};
+        ASSERT_EQ(tcgetattr(slave, &during), 0);
+        EXPECT_EQ(cfgetospeed(&during), c.speed) << e2e::DescribeTermios(during);
+        caller.Type("q");
+        EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0) << door.Errors();
+        close(slave);
+    }
+}
+
 // DOOR.SYS says COM2, the BBS set FOSSIL_COM1 only: standard error names FOSSIL_COM2.
 TEST(StandardStreams, AMissingLineNamesTheVariableLookedFor) {
     e2e::TempDir dir;

@@ -266,22 +266,65 @@ TEST(HistoryTool, WriteReplacesOnlyARegularFileAndKeepsItsOwnerAndMode) {
     EXPECT_EQ(e2e::ReadFileBytes(dir.Path() + "/target.his"), "not to be touched");
     EXPECT_FALSE(TemporaryFileLeft(dir));
 
+    // The mode without set-user-ID, set-group-ID and sticky bits: a history file is no
+    // program to run as its owner.
+    const struct { mode_t before, after; } modes[] = {{0640, 0640}, {06755, 0755}, {01644, 0644}};
     const std::string out = dir.Path() + "/out.his";
-    dir.Write("out.his", "old");
-    ASSERT_EQ(chmod(out.c_str(), 0640), 0);
-    const bool as_root = geteuid() == 0;
-    if (as_root) {
-        ASSERT_EQ(chown(out.c_str(), 65534, 65534), 0);
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode.before);
+        dir.Write("out.his", "old");
+        ASSERT_EQ(chmod(out.c_str(), mode.before), 0);
+        const bool as_root = geteuid() == 0;
+        if (as_root) {
+            ASSERT_EQ(chown(out.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chmod(out.c_str(), mode.before), 0);  // chown drops set-ID bits
+        }
+        ASSERT_EQ(RunTool(dir, "write out.his in.txt"), 0);
+        struct stat after {};
+        ASSERT_EQ(stat(out.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode.after);
+        if (as_root) {
+            EXPECT_EQ(after.st_uid, 65534u);
+            EXPECT_EQ(after.st_gid, 65534u);
+        }
+        EXPECT_EQ(e2e::ReadFileBytes(out).size(), 3u * 102);
     }
-    ASSERT_EQ(RunTool(dir, "write out.his in.txt"), 0);
-    struct stat after {};
-    ASSERT_EQ(stat(out.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode & 07777, 0640u);
-    if (as_root) {
-        EXPECT_EQ(after.st_uid, 65534u);
-        EXPECT_EQ(after.st_gid, 65534u);
+}
+
+// File names are the sysop's, but may come from a directory others write to (a shell's
+// wildcard): whatever the tool prints about a file, on standard output or in an error,
+// shows a name's control bytes (and bytes above 7Eh) as \xHH, as it shows a text's.
+TEST(HistoryTool, NoFileNameReachesTheTerminalAsControlBytes) {
+    e2e::TempDir dir;
+    const std::string evil =
+        "evil\x1B]2;owned\x07\x9B"
+        "2J";
+    dir.Write("in.txt", kText);
+    ASSERT_EQ(RunTool(dir, "write '" + evil + ".his' in.txt"), 0);
+    dir.Write(evil + ".txt", "1997-09-10 10:00 1:1/1\n");
+    dir.Write(evil + ".log", "+ 17 Dec 08:24:22 [1] done (to 1:1/1, OK, S/R: 0/0 (0/0 bytes))\n");
+    const std::string e = "'" + evil;
+    const std::pair<const char*, std::string> cases[] = {
+        {"print", "print " + e + ".his'"},
+        {"print a missing file", "print " + e + ".missing'"},
+        {"write from bad text", "write out.his " + e + ".txt'"},
+        {"write from a missing file", "write " + e + ".his' " + e + ".missing'"},
+        {"from-binkd-log",
+         "from-binkd-log " + e + ".log' " + e + ".in' " + e + ".out' --year=2026"},
+        {"from-binkd-log into no directory",
+         "from-binkd-log " + e + ".log' " + e + ".his/x' out.his"},
+    };
+    for (const auto& [name, arguments] : cases) {
+        SCOPED_TRACE(name);
+        RunTool(dir, arguments + " > said.txt 2>&1");
+        const std::string said = e2e::ReadFileBytes(dir.Path() + "/said.txt");
+        EXPECT_NE(said.find("evil\\x1B]2;owned\\x07\\x9B2J"), std::string::npos)
+            << testing::PrintToString(said);
+        for (const char c : said) {
+            const auto byte = static_cast<unsigned char>(c);
+            EXPECT_TRUE(c == '\n' || (byte >= 0x20 && byte < 0x7F)) << testing::PrintToString(said);
+        }
     }
-    EXPECT_EQ(e2e::ReadFileBytes(out).size(), 3u * 102);
 }
 
 TEST(HistoryTool, UsageAndMissingFilesAreErrors) {

@@ -60,17 +60,22 @@ TEST_F(FossilLayerTest, WrongSignatureFailsWithoutRateCall) {
 
 struct RateCase {
     uint32_t rate;     // as the caller's line runs
-    uint8_t function;  // 00h or 1Eh
+    uint8_t function;  // 00h or 1Eh; kNoRateCall: the line keeps its speed
     uint8_t code;      // AL for 00h, CL for 1Eh
 };
+constexpr uint8_t kNoRateCall = 0xFF;
 
 class FossilRateTest : public DoorTest, public ::testing::WithParamInterface<RateCase> {};
 
 TEST_P(FossilRateTest, InitChoosesTheRateCall) {
     const RateCase& c = GetParam();
     DoorState.ComPort = 1;
-    DoorState.BaudRate = static_cast<uint16_t>(c.rate);  // held as its low 16 bits
+    DoorState.BaudRate = c.rate;
     ASSERT_TRUE(FossilInit());
+    if (c.function == kNoRateCall) {
+        EXPECT_EQ(line.calls.size(), 1u);
+        return;
+    }
     ASSERT_EQ(line.calls.size(), 2u);
     const FossilRegisters& rate = line.calls[1];
     EXPECT_EQ(rate.ah(), c.function);
@@ -85,17 +90,18 @@ TEST_P(FossilRateTest, InitChoosesTheRateCall) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, FossilRateTest,
-                         ::testing::Values(RateCase{300, 0x00, 0x43}, RateCase{600, 0x00, 0x63},
-                                           RateCase{1200, 0x00, 0x83}, RateCase{2400, 0x00, 0xA3},
-                                           RateCase{4800, 0x00, 0xC3}, RateCase{9600, 0x00, 0xE3},
-                                           RateCase{19200, 0x00, 0x03}, RateCase{38400, 0x00, 0x23},
-                                           RateCase{0, 0x00, 0x23}, RateCase{14400, 0x00, 0x23},
-                                           RateCase{57600, 0x1E, 0x82},
-                                           RateCase{115200, 0x1E, 0x84},
-                                           RateCase{40000, 0x1E, 0x84},
-                                           // 65536 + 2400: its low 16 bits are 2400
-                                           RateCase{67936, 0x00, 0xA3}));
+INSTANTIATE_TEST_SUITE_P(
+    Rates, FossilRateTest,
+    ::testing::Values(
+        RateCase{300, 0x00, 0x43}, RateCase{600, 0x00, 0x63}, RateCase{1200, 0x00, 0x83},
+        RateCase{2400, 0x00, 0xA3}, RateCase{4800, 0x00, 0xC3}, RateCase{9600, 0x00, 0xE3},
+        RateCase{19200, 0x00, 0x03}, RateCase{38400, 0x00, 0x23}, RateCase{0, 0x00, 0x23},
+        RateCase{14400, 0x00, 0x23}, RateCase{57600, 0x1E, 0x82}, RateCase{115200, 0x1E, 0x84},
+        RateCase{40000, 0x1E, 0x84},
+        // All 32 bits: the exact rate where it has a
+        // code, else the line keeps its speed.
+        RateCase{230400, 0x1E, 0x85}, RateCase{460800, 0x1E, 0x86}, RateCase{921600, 0x1E, 0x87},
+        RateCase{65536 + 2400, 0x1E, 0x84}, RateCase{500000, kNoRateCall, 0}));
 
 TEST_F(FossilLayerTest, ControlCalls) {
     DoorState.ComPort = 3;

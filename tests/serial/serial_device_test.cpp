@@ -20,6 +20,10 @@ TEST(SerialDeviceTest, ExtendedRateCodesOfFunction1Eh) {
     EXPECT_EQ(SpeedFromExtendedCode(0x84), std::optional<speed_t>(B115200));
     EXPECT_EQ(SpeedFromExtendedCode(0x81), std::optional<speed_t>(B38400));
     EXPECT_EQ(SpeedFromExtendedCode(0x08), std::optional<speed_t>(B19200));
+    EXPECT_EQ(SpeedFromExtendedCode(0x85), std::optional<speed_t>(B230400));
+    EXPECT_EQ(SpeedFromExtendedCode(0x86), std::optional<speed_t>(B460800));
+    EXPECT_EQ(SpeedFromExtendedCode(0x87), std::optional<speed_t>(B921600));
+    EXPECT_EQ(SpeedFromExtendedCode(0x88), std::nullopt);
     EXPECT_EQ(SpeedFromExtendedCode(0x54), std::nullopt);
     EXPECT_EQ(SpeedFromExtendedCode(0xFF), std::nullopt);
 }

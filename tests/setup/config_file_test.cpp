@@ -168,7 +168,7 @@ TEST_F(ConfigFileTest, SwitchesComeAfterTheFileAndOverrideIt) {
     DoorReadConfig();
     EXPECT_EQ(DoorState.DropFileKind, kDropFileLocal);
     EXPECT_EQ(DoorState.NodeNumber, 7);
-    EXPECT_EQ(DoorState.DropFilePath, "C:\\BBS\\");
+    EXPECT_EQ(DoorState.DropFilePath, "c:\\bbs\\");
 }
 
 TEST_F(ConfigFileTest, AMissingFileIsFatalAndNamesTheApplicationsFile) {

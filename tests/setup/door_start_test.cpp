@@ -301,7 +301,9 @@ TEST_F(DoorStartTest, DorinfoWithLocalRateButAPortStaysLocal) {
     EXPECT_TRUE(line.calls.empty());
 }
 
-TEST_F(DoorStartTest, NodeSwitchNamesTheDorinfoAndNodeZeroBecomesOne) {
+// /N0 would read DORINFO0.DEF, which DOS BBSes write for node 10: that caller's file, under
+// node 1's name. The door stops instead.
+TEST_F(DoorStartTest, NodeSwitchNamesTheDorinfoAndNodeZeroIsRefused) {
     WriteConfig("DORINFO.DEF");
     WriteDorinfo("1", "30", "DORINFO2.DEF");
     SetCommandLine({"/N2"});
@@ -312,8 +314,8 @@ TEST_F(DoorStartTest, NodeSwitchNamesTheDorinfoAndNodeZeroBecomesOne) {
     WriteConfig("DORINFO.DEF");
     WriteDorinfo("1", "30", "DORINFO0.DEF");
     SetCommandLine({"/N0"});
-    DoorStart();
-    EXPECT_EQ(DoorState.NodeNumber, 1);
+    EXPECT_HALT(DoorStart(), 1);
+    EXPECT_EQ(DoorState.UserName, "");
 }
 
 TEST_F(DoorStartTest, DropFileDirectoryWithADriveLetter) {
@@ -322,11 +324,46 @@ TEST_F(DoorStartTest, DropFileDirectoryWithADriveLetter) {
     CopyFixture("DOOR.SYS", "bbs/node1/door.sys");
     SetCommandLine({"/Dc:\\bbs\\node1"});
     DoorStart();
-    EXPECT_EQ(DoorState.DropFilePath, "C:\\BBS\\NODE1\\");
+    EXPECT_EQ(DoorState.DropFilePath, "c:\\bbs\\node1\\");
     EXPECT_EQ(DoorState.UserName, "John Q Public");
 }
 
-TEST_F(DoorStartTest, DropFileDirectoryAsALinuxPathInCapitals) {
+// The directory /D names is that one, as written: another user who can write into its
+// parent makes NODE1 beside node1 (or before it) and must not get her drop file read, with
+// her name, her minutes and her BBS. Only the drop file's own name is matched without
+// regard to case.
+TEST_F(DoorStartTest, TheDropFileDirectoryIsTheOneNamedNotOneThatDiffersInCase) {
+    const struct {
+        const char* name;
+        bool ours_there;  // spool/node1/door.sys is there too
+        const char* drop_dir;
+    } cases[] = {
+        {"beside ours", true, "spool/node1"},
+        {"where ours is missing", false, "spool/node1"},
+        {"in a path written in small letters", false, "spool/Node1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_ / "spool");
+        Restart();
+        WriteConfig("DOOR.SYS");
+        WriteFile("spool/NODE1/DOOR.SYS",
+                  DosLines({"COM2:",    "19200", "8", "1", "38400", "Y", "Y", "N", "N",   "Mallory",
+                            "Her Town", "",      "",  "",  "255",   "",  "",  "",  "999", "GR"}));
+        if (c.ours_there) CopyFixture("DOOR.SYS", "spool/node1/door.sys");
+        SetCommandLine({"/D" + (dir_ / c.drop_dir).string()});
+        if (c.ours_there) {
+            DoorStart();
+            EXPECT_EQ(DoorState.UserName, "John Q Public");
+            EXPECT_EQ(DoorState.MinutesAllowed, 45);
+        } else {
+            EXPECT_HALT(DoorStart(), 1);
+            EXPECT_NE(DoorState.UserName, "Mallory");
+        }
+    }
+}
+
+TEST_F(DoorStartTest, DropFileDirectoryAsALinuxPath) {
     WriteConfig("DORINFO.DEF");
     CopyFixture("DORINFO1.DEF", "home/bbs/node1/dorinfo1.def");
     SetCommandLine({"/D" + (dir_ / "home/bbs/node1").string()});

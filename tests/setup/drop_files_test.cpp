@@ -111,12 +111,12 @@ TEST_F(DropFilesTest, DorinfoPortIsTheFourthCharacterOfLine4) {
 TEST_F(DropFilesTest, DorinfoRateRule) {
     struct Case {
         std::string line;
-        uint16_t rate;
+        uint32_t rate;
         uint8_t local;
     };
     const Case cases[] = {
         {"2400 BAUD,N,8,1", 2400, 0},
-        {"115200 BAUD,N,8,1", 49664, 0},
+        {"115200 BAUD,N,8,1", 115200, 0},
         {"19200 baud,n,8,1", 19200, 0},
         {" 9600 BAUD,N,8,1", 9600, 0},
         {"2400BAUD", 240, 0},
@@ -126,14 +126,18 @@ TEST_F(DropFilesTest, DorinfoRateRule) {
         {"2400  BAUD,N,8,1", 0, 1},
         {"BAUD", 0, 1},
         {"1BAUD", 0, 1},
-        {"65536 BAUD", 0, 1},
+        // All 32 bits of the rate: nothing wraps to another rate or to 0.
+        {"65536 BAUD", 65536, 0},
+        {"230400 BAUD,N,8,1", 230400, 0},
+        {"460800 BAUD,N,8,1", 460800, 0},
         // Without BAUD, the number the line begins with (some BBSes write the bare rate).
         {"57600", 57600, 0},
         {"19200", 19200, 0},
         {"2400 ", 2400, 0},
         {"  9600", 9600, 0},
         {"38400,N,8,1", 38400, 0},
-        {"115200", 49664, 0},
+        {"115200", 115200, 0},
+        {"460800", 460800, 0},
         {"0", 0, 1},
         {"LOCAL", 0, 1},
         {"local", 0, 1},
@@ -202,7 +206,7 @@ TEST_F(DropFilesTest, DorinfoIsNamedByTheNodeInTheDropFileDirectory) {
     WriteFile("bbs/dorinfo2.def", DosLines({"BBS", "SAM", "SYSOP", "COM2", "9600 BAUD,N,8,1", "0",
                                             "JANE", "DOE", "HERE", "1", "20", "30"}));
     DoorState.NodeNumber = 2;
-    DoorState.DropFilePath = "C:\\BBS\\";
+    DoorState.DropFilePath = "C:\\bbs\\";
     ReadDorinfo();
     EXPECT_EQ(DoorState.FirstName, "JANE");
     EXPECT_EQ(DoorState.ComPort, 2);
@@ -224,7 +228,7 @@ TEST_F(DropFilesTest, NodesFrom10AlsoFindTheOneCharacterName) {
         WriteFile("bbs/" + c.file, DosLines({"BBS", "SAM", "SYSOP", "COM1", "9600 BAUD,N,8,1", "0",
                                              "JANE", "DOE", "HERE", "1", "20", "30"}));
         DoorState.NodeNumber = c.node;
-        DoorState.DropFilePath = "BBS\\";
+        DoorState.DropFilePath = "bbs\\";
         DoorState.FirstName.Clear();
         if (c.found) {
             ReadDorinfo();
@@ -342,9 +346,12 @@ TEST_F(DropFilesTest, DoorSysNumbersAndTheMinuteCeiling) {
         ReadDoorSys();
         EXPECT_EQ(DoorState.MinutesAllowed, c.minutes) << c.line;
     }
-    WriteDoorSysLine(5, "115200");
-    ReadDoorSys();
-    EXPECT_EQ(DoorState.BaudRate, 49664);
+    // The rate keeps all 32 bits: 230400 is not 33792 (38400 on the line), 460800 not 2048.
+    for (const uint32_t rate : {115200u, 230400u, 460800u, 921600u}) {
+        WriteDoorSysLine(5, std::to_string(rate));
+        ReadDoorSys();
+        EXPECT_EQ(DoorState.BaudRate, rate);
+    }
     WriteDoorSysLine(15, "65535");
     ReadDoorSys();
     EXPECT_EQ(DoorState.SecurityLevel, -1);
@@ -427,7 +434,7 @@ TEST_F(Door32Test, EachLineByItsRule) {
         int expected;
     };
     auto local = [] { return int{DoorState.LocalMode}; };
-    auto rate = [] { return int{DoorState.BaudRate}; };
+    auto rate = [] { return static_cast<int>(DoorState.BaudRate); };
     auto security = [] { return int{DoorState.SecurityLevel}; };
     auto minutes = [] { return int{DoorState.MinutesAllowed}; };
     auto graphics = [] { return int{DoorState.GraphicsMode}; };
@@ -436,16 +443,17 @@ TEST_F(Door32Test, EachLineByItsRule) {
         Case c;
         int (*field)();
     } cases[] = {
-        {{1, "0", 1}, local},         {{1, "1", 0}, local},        {{1, "2", 0}, local},
-        {{1, "3", 0}, local},         {{1, "-1", 1}, local},       {{1, "x", 1}, local},
-        {{1, "", 1}, local},          {{1, "2 ", 1}, local},       {{1, " 2", 0}, local},
-        {{3, "115200", 49664}, rate}, {{3, "", 0}, rate},          {{3, "57600x", 0}, rate},
-        {{8, "65535", -1}, security}, {{8, "x", 0}, security},     {{9, "1440", 999}, minutes},
-        {{9, "999", 999}, minutes},   {{9, "-5", -5}, minutes},    {{9, "60 ", 0}, minutes},
-        {{9, "", 0}, minutes},        {{10, "0", 1}, graphics},    {{10, "1", 3}, graphics},
-        {{10, "4", 3}, graphics},     {{10, "2", 3}, graphics},    {{10, "-1", 1}, graphics},
-        {{10, "", 1}, graphics},      {{10, "ANSI", 1}, graphics}, {{11, "11", 11}, node},
-        {{11, "255", 255}, node},     {{11, "", 0}, node},         {{11, "x", 0}, node},
+        {{1, "0", 1}, local},          {{1, "1", 0}, local},         {{1, "2", 0}, local},
+        {{1, "3", 0}, local},          {{1, "-1", 1}, local},        {{1, "x", 1}, local},
+        {{1, "", 1}, local},           {{1, "2 ", 1}, local},        {{1, " 2", 0}, local},
+        {{3, "115200", 115200}, rate}, {{3, "", 0}, rate},           {{3, "57600x", 0}, rate},
+        {{3, "460800", 460800}, rate}, {{8, "65535", -1}, security}, {{8, "x", 0}, security},
+        {{9, "1440", 999}, minutes},   {{9, "999", 999}, minutes},   {{9, "-5", -5}, minutes},
+        {{9, "60 ", 0}, minutes},      {{9, "", 0}, minutes},        {{10, "0", 1}, graphics},
+        {{10, "1", 3}, graphics},      {{10, "4", 3}, graphics},     {{10, "2", 3}, graphics},
+        {{10, "-1", 1}, graphics},     {{10, "", 1}, graphics},      {{10, "ANSI", 1}, graphics},
+        {{11, "11", 11}, node},        {{11, "255", 255}, node},     {{11, "", 0}, node},
+        {{11, "x", 0}, node},
     };
     for (const auto& each : cases) {
         WriteDoor32Line(each.c.line, each.c.value);
@@ -480,6 +488,31 @@ TEST_F(Door32Test, ANodeTheDoorCannotCarryStopsTheDoor) {
     }
 }
 
+// WWIV writes the time left on line 9 in seconds (a caller with 253 minutes gets 15180):
+// whole minutes, rounded down, under the same ceiling. Other BBSes write minutes, and only
+// a line 4 that starts with WWIV is WWIV.
+TEST_F(Door32Test, WwivWritesSecondsOnLine9) {
+    const struct {
+        const char* software;
+        const char* time_left;
+        int16_t minutes;
+    } cases[] = {
+        {"WWIV 5.9.0.3759", "15180", 253}, {"WWIV 5.9.0.3759", "15239", 253},
+        {"WWIV 5.9.0.3759", "59", 0},      {"WWIV 5.9.0.3759", "86400", 999},
+        {"WWIV 5.9.0.3759", "-120", -2},   {"WWIV 5.9.0.3759", "x", 0},
+        {"Mystic BBS 1.12", "45", 45},     {"Mystic BBS 1.12", "15180", 999},
+        {"My WWIV-like BBS", "45", 45},
+    };
+    for (const auto& c : cases) {
+        // As WWIV on Linux writes it: type 0, its own socket's number on line 2.
+        WriteDoor32({"0", "5", "38400", c.software, "2", "Carl Caller", "Carl Caller", "10",
+                     c.time_left, "1", "1"});
+        ReadDoor32Sys();
+        EXPECT_EQ(DoorState.MinutesAllowed, c.minutes) << c.software << ": " << c.time_left;
+        EXPECT_EQ(DoorState.LocalMode, 1);
+    }
+}
+
 TEST_F(Door32Test, TheNodeSwitchWinsOverLine11) {
     SetCommandLine({"/n5"});
     DoorState.NodeNumber = 5;
@@ -502,6 +535,8 @@ TEST_F(Door32Test, TheDescriptorBecomesPort0) {
     const Case cases[] = {
         {"2", "Mystic BBS 1.12", nullptr, "h\xFF\xFFi"},
         {"2", "Synchronet BBS for Linux  Version 3.22a", nullptr, "h\xFFi"},
+        // Synchronet is the name line 4 starts with, not one further on.
+        {"2", "Mystic BBS 1.12 (not Synchronet)", nullptr, "h\xFF\xFFi"},
         {"1", "Mystic BBS 1.12", nullptr, "h\xFFi"},
         {"2", "Mystic BBS 1.12", ",raw", "h\xFFi"},
         {"2", "Synchronet BBS for Linux  Version 3.22a", ",telnet",

@@ -7,6 +7,7 @@
 
 #include "door/setup/door_state.h"
 #include "platform/pc/command_line.h"
+#include "setup/setup_support.h"
 #include "support/fakes.h"
 
 namespace {
@@ -25,7 +26,7 @@ class SwitchesTest : public DoorTest {
 struct SwitchCase {
     std::vector<std::string> parameters;
     std::string path;
-    uint16_t baud;
+    uint32_t baud;
     uint8_t kind;
     uint8_t node;
 };
@@ -33,23 +34,20 @@ struct SwitchCase {
 TEST_F(SwitchesTest, TableOfCommandLines) {
     const SwitchCase cases[] = {
         {{}, "", 0, kDropFileDoorSys, 1},
-        // The drop-file directory: capitals, a backslash at the end.
-        {{"/Dc:\\bbs"}, "C:\\BBS\\", 0, kDropFileDoorSys, 1},
+        // The drop-file directory as written (its case is its name), a backslash at the end.
+        {{"/Dc:\\bbs"}, "c:\\bbs\\", 0, kDropFileDoorSys, 1},
         {{"/dC:\\BBS\\"}, "C:\\BBS\\", 0, kDropFileDoorSys, 1},
         {{"/D"}, "\\", 0, kDropFileDoorSys, 1},
-        {{"/D/home/bbs/node1"}, "/HOME/BBS/NODE1\\", 0, kDropFileDoorSys, 1},
-        {{"/D\\first", "/Dsecond\\"}, "SECOND\\", 0, kDropFileDoorSys, 1},
-        // The node: a whole number up to 255, 0 when it does not convert.
+        {{"/D/home/bbs/node1"}, "/home/bbs/node1\\", 0, kDropFileDoorSys, 1},
+        {{"/D\\first", "/Dsecond\\"}, "second\\", 0, kDropFileDoorSys, 1},
+        // The node: a whole number from 1 to 255.
         {{"/N3"}, "", 0, kDropFileDoorSys, 3},
         {{"/n12"}, "", 0, kDropFileDoorSys, 12},
         {{"/N255"}, "", 0, kDropFileDoorSys, 255},
-        {{"/N0"}, "", 0, kDropFileDoorSys, 0},
-        {{"/N"}, "", 0, kDropFileDoorSys, 0},
-        {{"/Nx"}, "", 0, kDropFileDoorSys, 0},
-        {{"/N2 "}, "", 0, kDropFileDoorSys, 0},
         {{"/N$10"}, "", 0, kDropFileDoorSys, 16},
-        {{"/N99999999999"}, "", 0, kDropFileDoorSys, 0},
+        {{"/N$ff"}, "", 0, kDropFileDoorSys, 255},
         {{"/N2", "/N4"}, "", 0, kDropFileDoorSys, 4},
+        {{"/N0", "/N4"}, "", 0, kDropFileDoorSys, 4},  // the last one counts
         // Local mode.
         {{"/L"}, "", 0, kDropFileLocal, 1},
         {{"/LOCAL"}, "", 0, kDropFileLocal, 1},
@@ -60,11 +58,12 @@ TEST_F(SwitchesTest, TableOfCommandLines) {
         {{""}, "", 0, kDropFileDoorSys, 1},
         // The rate: low 16 bits.
         {{"/B38400"}, "", 38400, kDropFileDoorSys, 1},
-        {{"/B115200"}, "", 49664, kDropFileDoorSys, 1},
+        {{"/B115200"}, "", 115200, kDropFileDoorSys, 1},
+        {{"/B460800"}, "", 460800, kDropFileDoorSys, 1},
         {{"/Bfast"}, "", 0, kDropFileDoorSys, 1},
         // Not the door's: the OS/2 handle, the help switch, anything else.
         {{"/H5", "/X", "/?", "2"}, "", 0, kDropFileDoorSys, 1},
-        {{"/N5", "/Dc:\\door", "/L", "/B2400"}, "C:\\DOOR\\", 2400, kDropFileLocal, 5},
+        {{"/N5", "/Dc:\\door", "/L", "/B2400"}, "c:\\door\\", 2400, kDropFileLocal, 5},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -81,19 +80,37 @@ TEST_F(SwitchesTest, TableOfCommandLines) {
 
 TEST_F(SwitchesTest, LongParametersStayWithinTheText) {
     SetCommandLine({"/D" + std::string(400, 'a'), "/N" + std::string(300, '9')});
-    DoorParseSwitches();
+    EXPECT_HALT(DoorParseSwitches(), 1);  // no node
     EXPECT_EQ(DoorState.DropFilePath.size(), 254u);
     EXPECT_EQ(DoorState.DropFilePath[253], '\\');
-    EXPECT_EQ(DoorState.NodeNumber, 0);
 }
 
-// A node beyond the door's 255 would be another node under its number: the door stops.
+// A node beyond the door's 255 would be another node under its number, and node 0 (also
+// a value that is no number) would read DORINFO0.DEF, which DOS BBSes write for node 10:
+// the door stops, and the message names the value as given.
 TEST_F(SwitchesTest, ANodeTheDoorCannotCarryStopsTheDoor) {
-    for (const char* node : {"/N256", "/N300", "/N-1", "/N$100"}) {
-        SCOPED_TRACE(node);
+    const struct {
+        const char* node;
+        const char* shown;
+    } cases[] = {
+        {"/N256", "Node 256 "},
+        {"/N300", "Node 300 "},
+        {"/N-1", "Node -1 "},
+        {"/N$100", "Node 256 "},
+        {"/N0", "Node 0 "},
+        {"/N", "Node \"\" "},
+        {"/Nx", "Node \"x\" "},
+        {"/N2 ", "Node \"2 \" "},
+        {"/N99999999999", "Node \"99999999999\" "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
         SetUp();
-        SetCommandLine({node});
+        SetCommandLine({c.node});
         EXPECT_HALT(DoorParseSwitches(), 1);
+        EXPECT_NE(ScreenText().find(std::string(c.shown) + "is not a node this door can serve"),
+                  std::string::npos)
+            << ScreenText();
     }
 }
 

@@ -149,7 +149,7 @@ TEST_F(MenuScreenTest, SpinnerWithoutAnsiRunsOnAsText) {
 TEST_F(MenuScreenTest, SpinnerKeepsToAQuarterOfASlowLine) {
     constexpr std::size_t kTurns = 200;
     const struct {
-        uint16_t rate;
+        uint32_t rate;
         const char* first_frames;  // what the line carries first
     } cases[] = {
         {300, "\xB3\x08"},
@@ -157,6 +157,9 @@ TEST_F(MenuScreenTest, SpinnerKeepsToAQuarterOfASlowLine) {
         {9600, "\xB3\x08/\x08\xC4\x08\\\x08"},
         {19200, "\xB3\x1B[20;55H\x1B[20;55H/\x1B[20;55H\x1B[20;55H"},
         {38400, "\xB3\x1B[20;55H\x1B[20;55H/\x1B[20;55H\x1B[20;55H"},
+        // Rates above 65535 as they are (460800 is no 2048, 230400 no 33792).
+        {230400, "\xB3\x1B[20;55H\x1B[20;55H/\x1B[20;55H\x1B[20;55H"},
+        {460800, "\xB3\x1B[20;55H\x1B[20;55H/\x1B[20;55H\x1B[20;55H"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
