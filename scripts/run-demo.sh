@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the door and runs it locally on the bundled demo data (demo/quorbel.cfg, LOCAL mode).
-# --binkd runs it on the demo's binkd history files instead (demo/binkd/, line 10 BINKD).
+# --binkd runs it on a year of binkd traffic made now by scripts/demo-year.sh in
+# build/demo-binkd/, with demo/binkd/quorbel.cfg (line 10 BINKD, line 11 NEWEST STATS).
 # --door32 [PORT] runs it instead as a BBS would with DOOR32.SYS: each telnet connection to
 # 127.0.0.1:PORT is handed to a new door as descriptor 3, named by demo/door32.sys.
 set -euo pipefail
@@ -9,7 +10,8 @@ cd "$(dirname "$0")/.."
 usage() {
   cat <<'TEXT'
 Usage: scripts/run-demo.sh [quorbel switches]   the demo, locally: Enter at the name prompt, then I, O or Q
-       scripts/run-demo.sh --binkd [switches]   the same on binkd's history files (demo/binkd/)
+       scripts/run-demo.sh --binkd [switches]   the same on a year of binkd's history, newest first,
+                                                 with the statistics screen (S)
        scripts/run-demo.sh --door32 [PORT]      the demo as a DOOR32.SYS door: call it with
                                                  "telnet 127.0.0.1 PORT" (default 2323) from another terminal;
                                                  FOSSIL_COM1=fd:3,telnet,utf8 in front serves a telnet in a
@@ -23,7 +25,7 @@ esac
 
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target quorbel
+cmake --build build -j "$(nproc)" --target quorbel quorbel-history
 
 if [ "${1:-}" = "--door32" ]; then
   port=${2:-2323}
@@ -45,8 +47,12 @@ fi
 
 if [ "${1:-}" = "--binkd" ]; then
   shift
-  cd demo/binkd
-  exec ../../build/quorbel "$@"
+  work=build/demo-binkd
+  echo "Making a year of binkd traffic in $work ..."
+  scripts/demo-year.sh "$work" build/quorbel-history
+  cp demo/binkd/quorbel.cfg "$work/"
+  cd "$work"
+  exec ../quorbel "$@"
 fi
 
 cd demo

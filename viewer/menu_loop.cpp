@@ -1,7 +1,9 @@
 #include "viewer/menu_loop.h"
 
 #include "viewer/menu_screen.h"
+#include "viewer/statistics_screen.h"
 #include "viewer/traffic_listing.h"
+#include "viewer/viewer_settings.h"
 
 namespace {
 
@@ -20,6 +22,9 @@ void MenuLoop() {
                 break;
             case 'O':
                 ShowTraffic(TrafficDirection::Outbound);
+                break;
+            case 'S':
+                if (StatisticsOffered()) ShowStatistics();
                 break;
             case 'Q':
                 counter = kMenuKeyLimit;

@@ -7,6 +7,7 @@
 #include "door/setup/door_state.h"
 #include "platform/pc/console.h"
 #include "platform/pc/screen.h"
+#include "viewer/viewer_settings.h"
 
 namespace {
 
@@ -158,12 +159,21 @@ void TurnSpinner(Spinner& spinner, uint8_t delay) {
 
 }  // namespace
 
+// With the statistics screen offered (line 11), its choice stands before the one that quits.
+constexpr std::size_t kStatisticsChoiceRow = 12;  // row 13, from 0
+constexpr const char* kStatisticsChoices[] = {"|04<|12S|04>|07tatistics |06",
+                                              "|04<|12Q|04>|07uit to BBS|06 "};
+
 void ShowMenu() {
     DoorClearScreen();
-    bool first_row = true;
-    for (const MenuRow& menu_row : kMenuRows) {
-        DoorWriteLn(MenuRowText(menu_row, first_row));
-        first_row = false;
+    const bool statistics = StatisticsOffered();
+    for (std::size_t i = 0; i < std::size(kMenuRows); ++i) {
+        MenuRow menu_row = kMenuRows[i];
+        if (statistics && i >= kStatisticsChoiceRow && i < kStatisticsChoiceRow + 2) {
+            menu_row.text_column = kMenuRows[kStatisticsChoiceRow].text_column;
+            menu_row.text = kStatisticsChoices[i - kStatisticsChoiceRow];
+        }
+        DoorWriteLn(MenuRowText(menu_row, i == 0));
     }
     DoorGotoXY(51, 2);
     DoorWrite("|121|04.|121 |15DOS |1209|04.|1209|04.|1297|07");

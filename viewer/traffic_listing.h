@@ -9,3 +9,5 @@ enum class TrafficDirection { Inbound, Outbound };
 extern uint8_t LastKey;
 
 void ShowTraffic(TrafficDirection direction);
+// The listing's rule line of 76 coloured box characters, and a line end.
+void WriteRuleLine();

@@ -28,6 +28,24 @@ int OpenErrorNumber(int error) {
     }
 }
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Calls take(word) for each blank-separated word of line 11, in capitals.
+template <typename Take>
+void ForEachOptionWord(Take take) {
+    const Text options = UpperCase(ViewerSettings.ListingOptions);
+    std::string_view rest = options.view();
+    while (!rest.empty()) {
+        while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+        std::size_t length = 0;
+        while (length < rest.size() && !IsBlank(rest[length])) ++length;
+        if (length != 0) take(rest.substr(0, length));
+        rest.remove_prefix(length);
+    }
+}
+
 }  // namespace
 
 void ReadViewerSettings() {
@@ -41,14 +59,29 @@ void ReadViewerSettings() {
     ViewerSettings.DateOrder = file.ReadLine();
     ViewerSettings.ConnectTimeColumn = file.ReadLine();
     ViewerSettings.HistoryLayout = file.ReadLine();
+    ViewerSettings.ListingOptions = file.ReadLine();
     file.Close();
 }
 
 bool BinkdHistoryLayout() {
     const Text layout = UpperCase(ViewerSettings.HistoryLayout);
     std::string_view word = layout.view();
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!word.empty() && blank(word.front())) word.remove_prefix(1);
-    while (!word.empty() && blank(word.back())) word.remove_suffix(1);
+    while (!word.empty() && IsBlank(word.front())) word.remove_prefix(1);
+    while (!word.empty() && IsBlank(word.back())) word.remove_suffix(1);
     return word == "BINKD";
+}
+
+ListingOrder ListingOrderSetting() {
+    ListingOrder order = ListingOrder::Unset;
+    ForEachOptionWord([&](std::string_view word) {
+        if (word == "NEWEST") order = ListingOrder::NewestFirst;
+        if (word == "OLDEST") order = ListingOrder::OldestFirst;
+    });
+    return order;
+}
+
+bool StatisticsOffered() {
+    bool offered = false;
+    ForEachOptionWord([&](std::string_view word) { offered = offered || word == "STATS"; });
+    return offered;
 }

@@ -279,25 +279,53 @@ bool RecordFile::AtEnd() {
     return known_size_ - position_ < static_cast<off_t>(record_size_);
 }
 
-// Read at the record's own offset, straight from the file: a short read means the file
-// now ends inside this record, and nothing is taken from a buffer filled before a purge.
-bool RecordFile::Read(uint8_t* record) {
-    if (file_ == nullptr) return false;
+std::size_t RecordFile::ReadBytesAt(off_t offset, uint8_t* bytes, std::size_t length) {
     std::size_t got = 0;
-    while (got < record_size_) {
-        const off_t offset = position_ + static_cast<off_t>(got);
-        const ssize_t count = pread(fileno(file_), record + got, record_size_ - got, offset);
+    while (got < length) {
+        const ssize_t count =
+            pread(fileno(file_), bytes + got, length - got, offset + static_cast<off_t>(got));
         if (count > 0) {
             got += static_cast<std::size_t>(count);
         } else if (count == 0) {
-            known_size_ = offset;
-            return false;
+            break;
         } else if (errno != EINTR) {
             ReadFailed(name_);
         }
     }
+    return got;
+}
+
+// Read at the record's own offset, straight from the file: a short read means the file
+// now ends inside this record, and nothing is taken from a buffer filled before a purge.
+bool RecordFile::Read(uint8_t* record) {
+    if (file_ == nullptr) return false;
+    const std::size_t got = ReadBytesAt(position_, record, record_size_);
+    if (got < record_size_) {
+        known_size_ = position_ + static_cast<off_t>(got);  // where the file now ends
+        return false;
+    }
     position_ += static_cast<off_t>(record_size_);
     return true;
+}
+
+uint64_t RecordFile::Count() {
+    if (file_ == nullptr) return 0;
+    struct stat st;
+    if (fstat(fileno(file_), &st) != 0) ReadFailed(name_);
+    return static_cast<uint64_t>(st.st_size) / record_size_;
+}
+
+bool RecordFile::ReadAt(uint64_t index, uint8_t* record) {
+    return ReadRunAt(index, 1, record) == 1;
+}
+
+std::size_t RecordFile::ReadRunAt(uint64_t index, std::size_t count, uint8_t* records) {
+    if (file_ == nullptr || count == 0) return 0;
+    // An index past what an offset holds is past the end of any file.
+    const uint64_t largest = static_cast<uint64_t>(INT64_MAX) / record_size_ - count;
+    if (index > largest) return 0;
+    const auto offset = static_cast<off_t>(index * record_size_);
+    return ReadBytesAt(offset, records, count * record_size_) / record_size_;
 }
 
 void RecordFile::Close() {

@@ -55,9 +55,9 @@ class TextFile {
     std::string name_;
 };
 
-// A file of fixed-size records, opened for reading only and read from start to end. The
-// file may change while it is read (a mailer appends or purges): each record is read
-// from the file as it is then, never from a buffer filled earlier.
+// A file of fixed-size records, opened for reading only, read from start to end or at
+// chosen records. The file may change while it is read (a mailer appends or purges): each
+// record is read from the file as it is then, never from a buffer filled earlier.
 class RecordFile {
   public:
     RecordFile() = default;
@@ -71,10 +71,21 @@ class RecordFile {
     // Reads record_size bytes; false when the file now ends before a whole record (it
     // has shrunk since AtEnd looked). A read error is a run-time error stop.
     bool Read(uint8_t* record);
+    // Whole records in the file as it is now (its size is asked).
+    uint64_t Count();
+    // Reads record index (from 0) at its own offset, leaving the position of Read as it
+    // was; false when the file now ends before that whole record.
+    bool ReadAt(uint64_t index, uint8_t* record);
+    // Reads up to count records from index on into records, as one read; how many whole
+    // records it got (fewer where the file now ends).
+    std::size_t ReadRunAt(uint64_t index, std::size_t count, uint8_t* records);
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
 
   private:
+    // Bytes from offset on, up to length; fewer only where the file ends.
+    std::size_t ReadBytesAt(off_t offset, uint8_t* bytes, std::size_t length);
+
     std::FILE* file_ = nullptr;
     std::size_t record_size_ = 0;
     std::string name_;

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -255,11 +256,13 @@ class BinkdHistory : public ::testing::Test {
         FAIL() << from.name << " calling " << to.name << " did not end";
     }
 
-    // The door, locally, on A's two files with configuration line 10 BINKD.
-    std::unique_ptr<DoorProcess> StartDoor() {
-        dir_.Write("door/quorbel.cfg",
-                   e2e::DosLines({"Harbour Lights BBS", "Mara Lindqvist", "LOCAL", "0", "",
-                                  Path("a/in.his"), Path("a/out.his"), "O", "O", " binkd "}));
+    // The door, locally, on A's two files with configuration line 10 BINKD and line 11 as
+    // given.
+    std::unique_ptr<DoorProcess> StartDoor(const std::string& line11 = "") {
+        dir_.Write(
+            "door/quorbel.cfg",
+            e2e::DosLines({"Harbour Lights BBS", "Mara Lindqvist", "LOCAL", "0", "",
+                           Path("a/in.his"), Path("a/out.his"), "O", "O", " binkd ", line11}));
         e2e::LaunchOptions options;
         options.working_dir = Path("door");
         options.args = {"/L"};
@@ -368,6 +371,56 @@ TEST_F(BinkdHistory, EverySessionIsListedAsBinkdLoggedIt) {
         ASSERT_TRUE(door->WaitForText(20, "Make your selection please:", kDoorTimeoutMs));
     }
     door->SendKeys("q");
+    EXPECT_EQ(door->WaitForExit(kDoorTimeoutMs), 0);
+}
+
+// The statistics screen over the sessions of the test: its totals are what A's log says
+// binkd sent and received, and each link's sessions in and out are those the log shows.
+TEST_F(BinkdHistory, TheStatisticsTotalsAreWhatBinkdLogged) {
+    Queue(a_, b_, "toB.pkt", 1234);
+    ASSERT_NO_FATAL_FAILURE(Poll(a_, b_));
+    Queue(b_, a_, "toA.pkt", 4321);
+    ASSERT_NO_FATAL_FAILURE(Poll(a_, b_));
+    Queue(c_, a_, "fromC.pkt", 999);
+    Queue(a_, c_, "toC.pkt", 77777);
+    ASSERT_NO_FATAL_FAILURE(Poll(c_, a_));
+    ASSERT_NO_FATAL_FAILURE(Poll(c_, a_));
+
+    const std::vector<LoggedSession> outbound = Logged(true), inbound = Logged(false);
+    ASSERT_EQ(outbound.size(), 2u) << e2e::ReadFileBytes(Path("a/binkd.log"));
+    ASSERT_EQ(inbound.size(), 2u) << e2e::ReadFileBytes(Path("a/binkd.log"));
+    long received = 0, sent = 0;
+    for (const auto* sessions : {&outbound, &inbound}) {
+        for (const LoggedSession& s : *sessions) {
+            received += s.received;
+            sent += s.sent;
+        }
+    }
+    EXPECT_EQ(received, 4321 + 999);  // the log itself: the sums are not of blanks
+    EXPECT_EQ(sent, 1234 + 77777);
+
+    auto door = StartDoor("NEWEST STATS");
+    door->SendKeys("s");
+    ASSERT_TRUE(door->WaitForText(23, "Press <ENTER> to continue", kDoorTimeoutMs))
+        << door->ScreenText();
+    EXPECT_EQ(door->RowCp437(21),
+              Padded("Sessions 4 (2 in, 2 out)   Received " + std::to_string(received) +
+                         "   Sent " + std::to_string(sent),
+                     80))
+        << door->ScreenText();
+    // The links: B called twice by A, C calling A twice.
+    for (const auto& [address, in, out] :
+         {std::tuple{b_.address + ".0", 0, 2}, std::tuple{c_.address, 2, 0}}) {
+        int row = 13;
+        while (row <= 20 && Word(door->RowCp437(row), 1) != address) ++row;
+        ASSERT_LE(row, 20) << address << "\n" << door->ScreenText();
+        EXPECT_EQ(Field(door->RowCp437(row), 41, 11),
+                  Padded(std::string(5 - std::to_string(in).size(), ' ') + std::to_string(in) +
+                             std::string(6 - std::to_string(out).size(), ' ') + std::to_string(out),
+                         11));
+    }
+    EXPECT_EQ(Field(door->RowCp437(13), 20, 20), c_.sysname.substr(0, 20));  // the busiest
+    door->SendKeys("\rq");
     EXPECT_EQ(door->WaitForExit(kDoorTimeoutMs), 0);
 }
 

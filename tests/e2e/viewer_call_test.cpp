@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -857,17 +858,71 @@ TEST(ViewerDemo, LocalRunShowsTheDemoTraffic) {
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
 }
 
-// The README's run command for binkd's files: demo/binkd/, line 10 BINKD. The first
-// record is a session (no header record), and fourteen of them make two pages.
+// demo/binkd/: line 10 BINKD, line 11 NEWEST STATS. Every record is a session (no header
+// record); fourteen of them make two pages, the newest first; the statistics screen sums them.
 TEST(ViewerDemo, LocalRunShowsTheBinkdDemoTraffic) {
     DoorProcess door(DemoOptions("/binkd"));
     ASSERT_NO_FATAL_FAILURE(LogInToDemo(door));
+    EXPECT_EQ(door.RowCp437(13).substr(28, 14), "<S>tatistics  ");
     door.SendKeys("i");
-    ASSERT_TRUE(door.WaitForText(23, kPagePrompt, kTimeoutMs)) << door.ScreenText();
-    EXPECT_EQ(door.RowText(5).substr(0, 41), "Moscow Nights Point Station 17/12/2026   ");
-    EXPECT_EQ(door.RowText(6).substr(0, 41), "Moskva, Russia              6:0:0        ");
+    ASSERT_TRUE(door.WaitForText(23, "(N)ext (P)rev (F)irst (L)ast (D)ate (Q)uit:", kTimeoutMs))
+        << door.ScreenText();
+    EXPECT_EQ(door.RowText(5).substr(0, 41), "The Sydney Harbour Bridge Bo17/12/2026   ");
+    EXPECT_EQ(door.RowText(6).substr(0, 41), "Sydney, New South Wales, Aus17:29:15Ea   ");
     door.SendKeys("n");
+    ASSERT_TRUE(door.WaitForText(16, "Moskva", kTimeoutMs)) << door.ScreenText();
+    ASSERT_TRUE(door.WaitForText(23, "(P)rev (F)irst (L)ast (D)ate (Q)uit:", kTimeoutMs));
+    EXPECT_EQ(door.RowText(23).find("(N)ext"), std::string::npos) << "the last page";
+    EXPECT_EQ(door.RowText(15).substr(0, 41), "Moscow Nights Point Station 17/12/2026   ");
+    EXPECT_EQ(door.RowText(16).substr(0, 41), "Moskva, Russia              6:0:0        ");
+    door.SendKeys("\r");  // the last page: any key but P, F, L, D and Q leaves
+    ASSERT_TRUE(door.WaitForText(20, kMenuPrompt, kTimeoutMs)) << door.ScreenText();
+    door.SendKeys("s");
     ASSERT_TRUE(door.WaitForText(23, "Press <ENTER> to continue", kTimeoutMs)) << door.ScreenText();
+    EXPECT_NE(door.RowText(1).find("Last 30 days: sessions from 17/12/2026 6:00:00"),
+              std::string::npos)
+        << door.ScreenText();
+    EXPECT_EQ(door.RowText(21).substr(0, 27), "Sessions 28 (14 in, 14 out)");
+    door.SendKeys("\rq");
+    EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
+}
+
+// scripts/run-demo.sh --binkd: a year of binkd traffic made by scripts/demo-year.sh, listed
+// with the demo's configuration: the newest session first, the statistics of its 30 days.
+TEST(ViewerDemo, AYearOfBinkdTrafficMadeForTheDemo) {
+    e2e::TempDir dir;
+    const char* source = std::getenv("QUORBEL_SOURCE_DIR");
+    const std::string root = source != nullptr ? source : ".";
+    const std::string make = "'" + root + "/scripts/demo-year.sh' '" + dir.Path() + "' '" +
+                             e2e::HistoryToolBinary() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    // A poll every 5 minutes for a year, an hourly one and about 8,000 calls in.
+    EXPECT_GT(e2e::ReadFileBytes(dir.Path() + "/outbound.his").size(), 113000u * 116);
+    EXPECT_GT(e2e::ReadFileBytes(dir.Path() + "/inbound.his").size(), 8000u * 116);
+    dir.Write("quorbel.cfg", e2e::ReadFileBytes(root + "/demo/binkd/quorbel.cfg"));
+    LaunchOptions options;
+    options.working_dir = dir.Path();
+    options.args = {"/L"};
+    DoorProcess door(options);
+    ASSERT_NO_FATAL_FAILURE(LogInToDemo(door));
+    door.SendKeys("o");
+    ASSERT_TRUE(door.WaitForText(23, "(D)ate", kTimeoutMs)) << door.ScreenText();
+    // The newest session: a poll of either hub today (binkd's clock is the local one).
+    const std::string top = door.RowText(5).substr(0, 13);
+    EXPECT_TRUE(top == "AgoraNet Hub " || top == "fsxNet Hub 1 ") << door.ScreenText();
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    EXPECT_EQ(door.RowText(5).substr(28, 11),
+              (std::to_string(today.tm_mday) + "/" + std::to_string(today.tm_mon + 1) + "/" +
+               std::to_string(today.tm_year + 1900) + "   ")
+                  .substr(0, 11));
+    door.SendKeys("q");
+    ASSERT_TRUE(door.WaitForText(20, kMenuPrompt, kTimeoutMs)) << door.ScreenText();
+    door.SendKeys("s");
+    ASSERT_TRUE(door.WaitForText(23, "Press <ENTER> to continue", kTimeoutMs)) << door.ScreenText();
+    EXPECT_EQ(door.RowText(12).substr(0, 4), "Link");
+    EXPECT_NE(door.RowText(21).find(" out)   Received "), std::string::npos) << door.ScreenText();
     door.SendKeys("\rq");
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
 }

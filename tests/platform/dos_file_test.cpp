@@ -195,6 +195,32 @@ TEST_F(DosFileTest, RecordsComeFromTheFileAsItIsNow) {
     EXPECT_TRUE(file.AtEnd());
 }
 
+// Records read where they stand, in runs or one by one, each from the file as it is then;
+// the sequential reading's place is not moved.
+TEST_F(DosFileTest, RecordsReadAtTheirNumbers) {
+    RecordFile file;
+    const std::string path = Make("h.dat", "AAAABBBBCCCCDD");
+    ASSERT_TRUE(file.OpenRead(path, 4));
+    EXPECT_EQ(file.Count(), 3u);  // the two bytes at the end are no record
+    uint8_t runs[16] = {};
+    EXPECT_EQ(file.ReadRunAt(1, 4, runs), 2u);  // B and C; D is no whole record
+    EXPECT_EQ(std::string(runs, runs + 8), "BBBBCCCC");
+    uint8_t record[4];
+    ASSERT_TRUE(file.ReadAt(2, record));
+    EXPECT_EQ(std::string(record, record + 4), "CCCC");
+    EXPECT_FALSE(file.ReadAt(3, record));
+    EXPECT_EQ(file.ReadRunAt(UINT64_MAX - 1, 2, runs), 0u);  // past any offset
+    ASSERT_TRUE(file.Read(record));
+    EXPECT_EQ(std::string(record, record + 4), "AAAA");
+    Make("h.dat", "AAAABBBBCCCCDDDDEEEE");  // appended
+    EXPECT_EQ(file.Count(), 5u);
+    ASSERT_TRUE(file.ReadAt(4, record));
+    EXPECT_EQ(std::string(record, record + 4), "EEEE");
+    file.Close();
+    EXPECT_EQ(file.Count(), 0u);
+    EXPECT_FALSE(file.ReadAt(0, record));
+}
+
 // A file that opens but cannot be read: the process's own memory file gives EIO at
 // address 0, even for root (who reads files without read permission).
 TEST_F(DosFileTest, ReadErrorIsARunTimeErrorStop) {

@@ -490,3 +490,349 @@ TEST_F(BinkdListingTest, TextsAmountsAndConnectTimeOfASession) {
 }
 
 }  // namespace
+
+// Line 11 with an order word: the listing pages by record, newest or oldest first, and its
+// page prompt has the keys to page back and to the first and the last page.
+class PagedListingTest : public TrafficListingTest {
+  protected:
+    // The connections a screen shows at rows 5, 7, ... (their numbers, 0 for no "System n").
+    static std::vector<int> Shown(const ScreenCopy& screen) {
+        std::vector<int> numbers;
+        for (int row = 5; row <= 19; row += 2) {
+            const std::string& text = screen.Row(row);
+            if (text.rfind("System ", 0) != 0) break;
+            numbers.push_back(std::stoi(text.substr(7)));
+        }
+        return numbers;
+    }
+    // Connections from first to last, counting up or down.
+    static std::vector<int> Run(int first, int last) {
+        std::vector<int> numbers;
+        for (int n = first;; n += first <= last ? 1 : -1) {
+            numbers.push_back(n);
+            if (n == last) break;
+        }
+        return numbers;
+    }
+    // The first connection of each page the caller saw at a prompt.
+    std::vector<int> PageHeads() const {
+        std::vector<int> heads;
+        for (const ScreenCopy& wait : spinner_clock.waits) {
+            const std::vector<int> shown = Shown(wait);
+            heads.push_back(shown.empty() ? 0 : shown.front());
+        }
+        return heads;
+    }
+};
+
+const std::string kPagingPrompt = "(N)ext (P)rev (F)irst (L)ast (D)ate (Q)uit:";
+const std::string kLastPagePrompt = "(P)rev (F)irst (L)ast (D)ate (Q)uit:";
+
+TEST_F(PagedListingTest, EachKeyLandsWhereItSays) {
+    // Connections 1 to 20 after record 0: pages of eight.
+    const struct {
+        const char* options;
+        const char* keys;  // the last one leaves the listing
+        std::vector<int> heads;
+    } cases[] = {
+        {"NEWEST", "nnn", {20, 12, 4}},
+        {"NEWEST", "pq", {20, 20}},           // nothing is newer than the first page
+        {"NEWEST", "lpfq", {20, 8, 16, 20}},  // the last page holds the eight oldest
+        {"NEWEST", "nnpq", {20, 12, 4, 12}},
+        {"NEWEST", "nlln", {20, 12, 8, 8}},
+        {"newest stats", "n\r\r", {20, 12, 4}},  // any other key is the next page
+        {"OLDEST", "nnn", {1, 9, 17}},
+        {"Oldest", "pq", {1, 1}},
+        {"OLDEST", "lpfq", {1, 13, 5, 1}},  // the last page ends with the newest
+        {"OLDEST", "nnpq", {1, 9, 17, 9}},
+        {"NEWEST OLDEST", "nnn", {1, 9, 17}},  // the last order word counts
+        {"oldest\tNEWEST", "nnn", {20, 12, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.options << ", keys " << c.keys);
+        Restart();
+        ViewerSettings.ListingOptions = c.options;
+        WriteHistory("out.his", HeaderAnd(20));
+        CallerTypes(c.keys);
+        LastKey = 0;
+        ShowTraffic(TrafficDirection::Outbound);
+        EXPECT_EQ(PageHeads(), c.heads);
+        EXPECT_TRUE(line.incoming.empty()) << "keys left over";
+        EXPECT_FALSE(IsOpen("out.his"));
+        // Q draws the menu from the listing; any other key on the last page leaves it to the
+        // menu loop, as the end prompt does.
+        const bool quit = UpperKey(LastKey) == 'Q';
+        EXPECT_EQ(ScreenRow(20).find("Make your selection please:") != std::string::npos, quit);
+        EXPECT_EQ(Count(line.sent, "Press <ENTER>"), 0u);
+    }
+}
+
+TEST_F(PagedListingTest, EveryPageHasThePromptAndTheLastOneHasNoNext) {
+    const struct {
+        const char* options;
+        int first_head;
+    } cases[] = {{"NEWEST", 10}, {"OLDEST", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        Restart();
+        ViewerSettings.ListingOptions = c.options;
+        WriteHistory("in.his", HeaderAnd(10));
+        CallerTypes("nx");
+        ShowTraffic(TrafficDirection::Inbound);
+        ASSERT_EQ(spinner_clock.waits.size(), 2u);
+        const ScreenCopy& first = spinner_clock.waits[0];
+        const ScreenCopy& last = spinner_clock.waits[1];
+        ExpectHeading(first, "InBound Mail Traffic");
+        EXPECT_EQ(Shown(first), Run(c.first_head, c.first_head == 1 ? 8 : 3));
+        EXPECT_EQ(first.Row(21), Row({}));
+        EXPECT_EQ(first.Row(22), Row({{1, kRule}}));
+        EXPECT_EQ(first.Row(23), Row({{20, kPagingPrompt + kSpinnerFirst}}));
+        ExpectHeading(last, "InBound Mail Traffic");
+        EXPECT_EQ(Shown(last), c.first_head == 1 ? Run(9, 10) : Run(2, 1));
+        EXPECT_EQ(last.Row(7 + 2 * 1), Row({}));  // two connections, then blank rows
+        EXPECT_EQ(last.Row(23), Row({{23, kLastPagePrompt + kSpinnerFirst}}));
+        // The prompt in the colours of the one of old: brackets white, letters light red,
+        // words red.
+        EXPECT_EQ(AttrAt(23, 23), 0x0F);
+        EXPECT_EQ(AttrAt(24, 23), 0x0C);
+        EXPECT_EQ(AttrAt(26, 23), 0x04);
+        EXPECT_EQ(LastKey, 'x');
+    }
+}
+
+// Record 0 of the 102-byte layout is a header in either order; binkd's first record is a
+// session.
+TEST_F(PagedListingTest, RecordZeroIsPassedOverInBothOrders) {
+    const struct {
+        const char* options;
+        bool binkd;
+        const char* keys;
+        std::vector<int> shown;  // on the screen at the last prompt
+    } cases[] = {
+        {"NEWEST", false, "x", {3, 2, 1}},    {"NEWEST", false, "lx", {3, 2, 1}},
+        {"OLDEST", false, "x", {1, 2, 3}},    {"OLDEST", false, "lx", {1, 2, 3}},
+        {"NEWEST", true, "lx", {3, 2, 1, 0}},  // binkd: the record at 0 is session "0"
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.options << (c.binkd ? " binkd" : "") << " " << c.keys);
+        Restart();
+        ViewerSettings.ListingOptions = c.options;
+        std::vector<HistoryRecord> records = HeaderAnd(3);
+        if (c.binkd) {
+            ViewerSettings.HistoryLayout = "BINKD";
+            std::string bytes;
+            for (int n = 0; n <= 3; ++n) {
+                BinkdRecord r;
+                r.SessionStart = 1000000u * static_cast<uint32_t>(n + 1);
+                r.SystemName = Text("System " + std::to_string(n));
+                uint8_t raw[kBinkdRecordSize];
+                EncodeBinkdRecord(r, raw);
+                bytes.append(reinterpret_cast<const char*>(raw), sizeof raw);
+            }
+            WriteFile("out.his", bytes);
+        } else {
+            WriteHistory("out.his", records);
+        }
+        CallerTypes(c.keys);
+        ShowTraffic(TrafficDirection::Outbound);
+        ASSERT_FALSE(spinner_clock.waits.empty());
+        EXPECT_EQ(Shown(spinner_clock.waits.back()), c.shown);
+        EXPECT_EQ(line.sent.find("HEADER"), std::string::npos);
+    }
+}
+
+TEST_F(PagedListingTest, AFileWithoutConnectionsEndsWithTheEndPrompt) {
+    for (const char* options : {"NEWEST", "OLDEST"}) {
+        SCOPED_TRACE(options);
+        Restart();
+        ViewerSettings.ListingOptions = options;
+        WriteHistory("out.his", {Header()}, std::string(60, 'z'));
+        CallerTypes("x");
+        ShowTraffic(TrafficDirection::Outbound);
+        ScreenCopy screen = CopyScreen();
+        ExpectConnections(screen, 1, 0);
+        ExpectEndPrompt(screen);
+        EXPECT_EQ(line.sent.find("HEADER"), std::string::npos);
+    }
+}
+
+// binkd appends a session while the caller waits at a page prompt: the listing shows it
+// where it reaches the newest end, the first page newest first and the last oldest first.
+TEST_F(PagedListingTest, ASessionAppendedMeanwhileIsShownWhereTheListingReachesIt) {
+    const struct {
+        const char* options;
+        const char* keys;
+        std::vector<int> heads;
+        std::vector<int> last_shown;
+    } cases[] = {
+        {"NEWEST", "nfq", {12, 4, 13}, Run(13, 6)},
+        {"NEWEST", "npq", {12, 4, 12}, Run(12, 5)},  // a page back: where it was
+        {"NEWEST", "pq", {12, 13}, Run(13, 6)},      // back from the first page
+        {"OLDEST", "nx", {1, 9}, Run(9, 13)},
+        {"OLDEST", "nnx", {1, 9, 13}, Run(13, 13)},  // the last page gets a next page
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.options << ", keys " << c.keys);
+        Restart();
+        ViewerSettings.ListingOptions = c.options;
+        WriteHistory("out.his", HeaderAnd(12));
+        CallerTypes(c.keys);
+        const std::size_t append_at = std::string(c.keys) == "nnx" ? 2 : 1;
+        spinner_clock.on_wait = [&](std::size_t turn) {
+            if (turn != append_at) return;
+            std::vector<HistoryRecord> records = HeaderAnd(13);
+            WriteHistory("out.his", records);
+        };
+        ShowTraffic(TrafficDirection::Outbound);
+        EXPECT_EQ(PageHeads(), c.heads);
+        EXPECT_EQ(Shown(spinner_clock.waits.back()), c.last_shown);
+    }
+}
+
+// A mailer purges its history while the caller waits: the listing goes on at what is left.
+TEST_F(PagedListingTest, AFileThatShrinksMeanwhileIsPagedAsItIsNow) {
+    const struct {
+        const char* options;
+        int kept;
+        const char* keys;
+        std::vector<int> heads;
+    } cases[] = {
+        {"NEWEST", 5, "nx", {20, 5}},  // the next page would start at 12: the newest now
+        {"OLDEST", 5, "n", {1}},       // nothing follows the page now: the listing ends
+        {"NEWEST", 0, "n", {20}},      // nothing left: the listing ends
+        {"OLDEST", 12, "nx", {1, 9}},  // a shorter second page
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.options << " kept " << c.kept);
+        Restart();
+        ViewerSettings.ListingOptions = c.options;
+        WriteHistory("out.his", HeaderAnd(20));
+        CallerTypes(c.keys);
+        spinner_clock.on_wait = [&](std::size_t turn) {
+            if (turn == 1) WriteHistory("out.his", HeaderAnd(c.kept));
+        };
+        ShowTraffic(TrafficDirection::Outbound);
+        EXPECT_EQ(PageHeads(), c.heads);
+        EXPECT_FALSE(IsOpen("out.his"));
+    }
+}
+
+TEST_F(PagedListingTest, WithoutAnsiThePromptIsPlainText) {
+    DoorState.AnsiOn = 0;
+    ViewerSettings.ListingOptions = "NEWEST";
+    WriteHistory("out.his", HeaderAnd(9));
+    CallerTypes("nx");
+    ShowTraffic(TrafficDirection::Outbound);
+    EXPECT_EQ(line.sent.find('\x1B'), std::string::npos);
+    EXPECT_NE(line.sent.find(std::string(19, ' ') + kPagingPrompt), std::string::npos);
+    EXPECT_NE(line.sent.find(std::string(22, ' ') + kLastPagePrompt), std::string::npos);
+    // Newest first: connection 9, then 8.
+    EXPECT_LT(line.sent.find("System 9"), line.sent.find("System 8"));
+}
+
+// D at the page prompt: the date in the configured order; the page starts with the day's
+// first connection oldest first and its last one newest first.
+TEST_F(PagedListingTest, ADateTypedAtThePromptIsFoundByItsDay) {
+    // Connections 1 to 20 after record 0; connection n on 1997-09-n, except that 5 and 6 share
+    // the 5th and nothing is on the 6th.
+    std::vector<HistoryRecord> records = HeaderAnd(20);
+    records[6].Day = 5;
+    const struct {
+        const char* options;
+        const char* order;
+        const char* typed;  // after D, before ENTER
+        int head;           // the page's first connection
+    } cases[] = {
+        {"OLDEST", "D", "5/9/1997", 5},
+        {"NEWEST", "D", "5/9/1997", 6},
+        {"OLDEST", "D", "6/9/1997", 7},  // no connection that day: the next day's
+        {"NEWEST", "D", "6/9/1997", 6},  // newest first: the day before's last
+        {"OLDEST", "M", "9-12-1997", 12},
+        {"OLDEST", "Y", "1997.12.9", 12},
+        {"OLDEST", "O", "1997 9 12", 12},
+        {"OLDEST", "x", "1997/9/12", 12},  // no date order: year, month, day
+        {"OLDEST", "D", "12/9/97", 12},    // a short year: the newest connection's century
+        {"OLDEST", "D", "12/9/0097", 1},   // the year 97: before it all
+        {"OLDEST", "D", "1/1/2000", 20},   // after it all: the newest connection
+        {"NEWEST", "D", "1/1/2000", 20},
+        {"NEWEST", "D", "1/1/1990", 1},    // before it all: the oldest
+        {"OLDEST", "D", "31/2/1997", -1},  // no date: the page stays
+        {"OLDEST", "D", "", -1},
+        {"OLDEST", "D", "3/9/1997\x1B", -1},                            // ESC: no jump
+        {"OLDEST", "D", "19/9/1988\b\b\b\b\b\b\b\b\b\b10/9/1997", 10},  // corrected
+        {"OLDEST", "D", "1x0a/9/1997", 10},                             // other keys are not taken
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.options << " " << c.order << " \"" << c.typed << "\"");
+        Restart();
+        ViewerSettings.ListingOptions = c.options;
+        ViewerSettings.DateOrder = c.order;
+        WriteHistory("out.his", records);
+        const bool escape = std::string(c.typed).find('\x1B') != std::string::npos;
+        CallerTypes(std::string("d") + c.typed + (escape ? "" : "\r") + "q");
+        ShowTraffic(TrafficDirection::Outbound);
+        const std::vector<int> heads = PageHeads();
+        const int before = std::string(c.options) == "NEWEST" ? 20 : 1;
+        ASSERT_GE(heads.size(), 2u);
+        EXPECT_EQ(heads.front(), before);
+        EXPECT_EQ(heads.back(), c.head == -1 ? before : c.head);
+        EXPECT_EQ(LastKey, 'q');
+    }
+}
+
+// The date prompt on row 23 in place of the page prompt, with the date order, the typed
+// characters echoed and erased, and the spinner after them.
+TEST_F(PagedListingTest, TheDatePromptShowsWhatIsTyped) {
+    ViewerSettings.ListingOptions = "NEWEST";
+    WriteHistory("out.his", HeaderAnd(20));
+    CallerTypes("d12/x9\b9/");
+    const std::string prompt = "Go to date (D/M/Y): ";
+    const int column = 40 - static_cast<int>(prompt.size()) / 2 + 1;
+    std::vector<uint8_t> attrs;  // at the last wait: G, o, the pattern, the typed date
+    spinner_clock.on_wait = [&](std::size_t) {
+        attrs.clear();
+        for (int offset : {0, 1, 11, 20}) attrs.push_back(AttrAt(column + offset, 23));
+    };
+    EXPECT_HALT(ShowTraffic(TrafficDirection::Outbound), 0);  // out of keys: the idle stop
+    ASSERT_GE(spinner_clock.waits.size(), 2u);
+    EXPECT_EQ(spinner_clock.waits[1].Row(23), Row({{column, prompt + kSpinnerFirst}}));
+    EXPECT_EQ(spinner_clock.waits.back().Row(23),
+              Row({{column, prompt + "12/9/" + kSpinnerFirst}}));
+    EXPECT_EQ(spinner_clock.waits.back().Row(22), Row({{1, kRule}}));
+    EXPECT_EQ(attrs, (std::vector<uint8_t>{0x0C, 0x04, 0x0F, 0x0F}));
+}
+
+// binkd's sessions: the day of the start stamp; a year typed short takes the century of the
+// newest session.
+TEST_F(PagedListingTest, BinkdSessionsAreFoundByTheirStartsDay) {
+    ViewerSettings.HistoryLayout = "BINKD";
+    std::string bytes;
+    for (int n = 0; n < 40; ++n) {  // every 12 hours from 2026-03-01 00:00
+        BinkdRecord r;
+        ASSERT_TRUE(StampOf({2026, 3, 1, 0, 0, 0}, r.SessionStart));
+        r.SessionStart += static_cast<uint32_t>(n) * 43200;
+        r.SystemName = Text("System " + std::to_string(n));
+        uint8_t raw[kBinkdRecordSize];
+        EncodeBinkdRecord(r, raw);
+        bytes.append(reinterpret_cast<const char*>(raw), sizeof raw);
+    }
+    WriteFile("out.his", bytes);
+    const struct {
+        const char* options;
+        const char* typed;
+        int head;
+    } cases[] = {
+        {"OLDEST", "10/3/2026", 18}, {"NEWEST", "10/3/2026", 19}, {"OLDEST", "10/3/26", 18},
+        {"NEWEST", "1/3/26", 1},     {"OLDEST", "1/1/1970", 0},   {"NEWEST", "1/1/1969", 39},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.options << " " << c.typed);
+        Restart();
+        ViewerSettings.HistoryLayout = "BINKD";
+        ViewerSettings.ListingOptions = c.options;
+        WriteFile("out.his", bytes);
+        CallerTypes(std::string("d") + c.typed + "\rq");
+        ShowTraffic(TrafficDirection::Outbound);
+        EXPECT_EQ(PageHeads().back(), c.head);
+    }
+}

@@ -70,6 +70,37 @@ TEST_F(ViewerSettingsTest, LineTenNamesBinkdRecordsOrNothing) {
     }
 }
 
+// Line 11: words separated by blanks, any case; the last order word counts, unknown words
+// are ignored, and a missing or empty line asks for nothing.
+TEST_F(ViewerSettingsTest, LineElevenAsksForAnOrderAndTheStatistics) {
+    const struct {
+        std::string lines;  // line 10 and on
+        ListingOrder order;
+        bool stats;
+    } cases[] = {
+        {"", ListingOrder::Unset, false},
+        {"\r\n", ListingOrder::Unset, false},
+        {"BINKD\r\n\r\n", ListingOrder::Unset, false},
+        {"\r\nNEWEST STATS\r\n", ListingOrder::NewestFirst, true},
+        {"\r\n\tstats  oldest \r\n", ListingOrder::OldestFirst, true},
+        {"\r\nNewest\r\n", ListingOrder::NewestFirst, false},
+        {"\r\nnewest oldest\r\n", ListingOrder::OldestFirst, false},
+        {"\r\nOLDEST NEWEST\r\n", ListingOrder::NewestFirst, false},
+        {"\r\nNEWEST,STATS\r\n", ListingOrder::Unset, false},
+        {"\r\nNEWESTSTATS NEW STAT\r\n", ListingOrder::Unset, false},
+        {"\r\n\r\nNEWEST STATS\r\n", ListingOrder::Unset, false},  // line 12
+        {"NEWEST STATS\r\n", ListingOrder::Unset, false},          // line 10
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lines 10 on \"" << c.lines << "\"");
+        Restart();
+        WriteFile("quorbel.cfg", kDoorLines + "\r\nin.his\r\nout.his\r\nD\r\nO\r\n" + c.lines);
+        ReadViewerSettings();
+        EXPECT_EQ(ListingOrderSetting(), c.order);
+        EXPECT_EQ(StatisticsOffered(), c.stats);
+    }
+}
+
 TEST_F(ViewerSettingsTest, AMissingFileIsARunTimeErrorStop) {
     EXPECT_HALT(ReadViewerSettings(), 2);
 }
