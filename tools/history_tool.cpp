@@ -60,20 +60,7 @@ int Fail(const std::string& message) {
 // shell's wildcard), so its control bytes and bytes above 7Eh are shown as \xHH (and a
 // backslash as \\), as a text's are, and never reach the terminal as they are.
 std::string Shown(std::string_view name) {
-    std::string out;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            out.push_back(c);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            out += hex;
-        }
-    }
-    return out;
+    return EscapedText(name);
 }
 
 // The longest line the text form takes (a record line is a few hundred bytes at most; a

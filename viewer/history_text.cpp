@@ -16,13 +16,13 @@ int HexValue(char c) {
     return -1;
 }
 
-// A text from the input, quoted for a message as a text field is printed: control bytes
-// and bytes above 7Eh as \xHH, so that none of them reaches the sysop's terminal.
-std::string Quoted(std::string_view text) {
-    std::string out = "\"";
+}  // namespace
+
+std::string EscapedText(std::string_view text, char quote) {
+    std::string out;
     for (const char c : text) {
         const auto byte = static_cast<uint8_t>(c);
-        if (c == '"' || c == '\\') {
+        if (c == '\\' || (quote != '\0' && c == quote)) {
             out.push_back('\\');
             out.push_back(c);
         } else if (byte >= 0x20 && byte < 0x7F) {
@@ -33,7 +33,15 @@ std::string Quoted(std::string_view text) {
             out += hex;
         }
     }
-    return out + "\"";
+    return out;
+}
+
+namespace {
+
+// A text from the input, quoted for a message as a text field is printed, so that none of
+// its bytes reaches the sysop's terminal as a control.
+std::string Quoted(std::string_view text) {
+    return "\"" + EscapedText(text, '"') + "\"";
 }
 
 // Reads the line from left to right; every Take... leaves pos after what it took.
@@ -232,21 +240,7 @@ bool TakeFields(LineReader& reader, HistoryRecord& record, std::string& error) {
 }
 
 std::string FormatText(const Text& text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        uint8_t c = text.at(i);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(c));
-        } else if (c >= 0x20 && c < 0x7F) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-    }
-    return out + "\"";
+    return Quoted(text.view());
 }
 
 // binkd's texts: at most the field's width, and no NUL, which would end the text there.

@@ -33,6 +33,10 @@
 #include "viewer/binkd_record.h"
 #include "viewer/history_record.h"
 
+// Text as printable ASCII for a terminal: a backslash (and quote, unless it is NUL) after a
+// backslash, control bytes and bytes above 7Eh as \xHH.
+std::string EscapedText(std::string_view text, char quote = '\0');
+
 // True for a line that holds no record: empty, blanks only, or a # comment.
 bool IsHistoryTextComment(std::string_view line);
 

@@ -871,7 +871,9 @@ TEST(ViewerDemo, LocalRunShowsTheBinkdDemoTraffic) {
     EXPECT_EQ(door.RowText(6).substr(0, 41), "Sydney, New South Wales, Aus17:29:15Ea   ");
     door.SendKeys("n");
     ASSERT_TRUE(door.WaitForText(16, "Moskva", kTimeoutMs)) << door.ScreenText();
-    ASSERT_TRUE(door.WaitForText(23, "(P)rev (F)irst (L)ast (D)ate (Q)uit:", kTimeoutMs));
+    // Blanks before "(P)rev": the last page's prompt, not the first page's "(N)ext (P)rev"
+    // that the terminal may still show while the new page is being painted.
+    ASSERT_TRUE(door.WaitForText(23, "  (P)rev (F)irst (L)ast (D)ate (Q)uit:", kTimeoutMs));
     EXPECT_EQ(door.RowText(23).find("(N)ext"), std::string::npos) << "the last page";
     EXPECT_EQ(door.RowText(15).substr(0, 41), "Moscow Nights Point Station 17/12/2026   ");
     EXPECT_EQ(door.RowText(16).substr(0, 41), "Moskva, Russia              6:0:0        ");
