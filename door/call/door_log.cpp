@@ -114,12 +114,22 @@ void DoorLogStart() {
 }
 
 void DoorLogEnd() {
+    // Written ahead already, unless a modem kept the call and it ended some other way.
+    if (DoorState.EndLogged != 0 && DoorState.EndReason == kEndSysopHangUp) return;
     const int code = ExitCode();
     std::string text = "end: " + EndName(code) + ", exit code " + std::to_string(code);
     if (DoorState.CallLogged != 0) {
         text += ", " + std::to_string(DoorMinutesUsed()) + " minutes used";
     }
     Line(text, code != 0);
+}
+
+void DoorLogSysopHangUp() {
+    const uint8_t reason = DoorState.EndReason;
+    DoorState.EndReason = kEndSysopHangUp;
+    DoorLogEnd();  // the door's exit code after a hang-up is 0, as now
+    DoorState.EndReason = reason;
+    DoorState.EndLogged = 1;
 }
 
 void DoorLogError(std::string_view message) {

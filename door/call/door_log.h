@@ -9,5 +9,9 @@ void DoorLogStart();
 // How the call ended (DoorState.EndReason, else told by the exit code), the exit code and
 // the minutes used; from the exit handler, at every end after the start-up.
 void DoorLogEnd();
+// The end of a call the sysop hangs up, written before the door drops the line: a BBS may
+// kill the door the moment the line goes (WWIV's Listen Socket Port does). DoorLogEnd then
+// writes nothing more.
+void DoorLogSysopHangUp();
 // A message the start-up stopped with.
 void DoorLogError(std::string_view message);

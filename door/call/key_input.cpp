@@ -2,6 +2,7 @@
 #include "door/call/key_input.h"
 
 #include "door/call/chat.h"
+#include "door/call/door_log.h"
 #include "door/call/multitasker.h"
 #include "door/call/status_line.h"
 #include "door/output/saved_screen.h"
@@ -38,6 +39,7 @@ struct Wait {
 void SysopHangsUp() {
     if (DoorState.LocalMode == 0) {
         DoorState.SysopHungUp = 1;
+        DoorLogSysopHangUp();
         if (HostIsSynchronet()) {
             if (!CreateEmptyFileIn(DoorState.DropFilePath, "hangup.now")) {
                 ReportOnStandardError("hangup.now cannot be made in the drop file's directory");

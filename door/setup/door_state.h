@@ -71,6 +71,9 @@ struct DoorStateRecord {
     uint8_t EndReason = 0;
     // The door log holds this call's start line (the start time is known).
     uint8_t CallLogged = 0;
+    // The door log holds the end line of the sysop's hang-up already (written before the
+    // line drops); a call that a modem kept and that ends some other way gets its own.
+    uint8_t EndLogged = 0;
     // A node number the door refused (a switch, a drop file or the local log-in named it),
     // as its message names it; the door log then gives the lines no node's file.
     Text RefusedNode;

@@ -90,6 +90,39 @@ TEST_F(DoorLogTest, StartAndEndOfACallOneLineEach) {
     EXPECT_TRUE(PendingReports().empty());
 }
 
+// Alt-H writes the end before the line drops; the exit handler's end adds nothing then,
+// unless a modem kept the call and it ended some other way.
+TEST_F(DoorLogTest, ASysopsHangUpIsLoggedAheadAndOnce) {
+    const struct {
+        uint8_t final_reason;
+        std::vector<std::string> ends;
+    } cases[] = {
+        {kEndSysopHangUp, {"node 7 end: sysop's hang-up, exit code 0, 0 minutes used"}},
+        {kEndOutOfTime,
+         {"node 7 end: sysop's hang-up, exit code 0, 0 minutes used",
+          "node 7 end: out of time, exit code 0, 0 minutes used"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int{c.final_reason});
+        unlink(Path("node7.log").c_str());
+        setenv("DOOR_LOG", Path("node7.log").c_str(), 1);
+        ResetLogFile();
+        DoorState.EndLogged = 0;
+        DoorState.EndReason = 0;
+        DoorState.NodeNumber = 7;
+        DoorLogStart();
+        DoorLogSysopHangUp();
+        DoorState.EndReason = c.final_reason;
+        DoorLogEnd();  // the exit handler's
+        std::istringstream log(Read(Path("node7.log")));
+        std::vector<std::string> ends;
+        for (std::string text; std::getline(log, text);) {
+            if (text.find(" end: ") != std::string::npos) ends.push_back(WithoutStamp(text));
+        }
+        EXPECT_EQ(ends, c.ends);
+    }
+}
+
 // The configuration file is read before the switches: an error there still counts for the
 // node that /N names.
 TEST_F(DoorLogTest, AnErrorBeforeTheSwitchesCountsForTheNodeSwitch) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +136,19 @@ TEST_F(CallHandling, AltHHangsTheCallerUp) {
     EXPECT_TRUE(caller_.Closed()) << "the line is dropped";
     EXPECT_EQ(caller_.Received().find("hung up"), std::string::npos) << "for the sysop only";
     ExpectTerminalGivenBack();
+}
+
+// A BBS that kills the door the moment its line closes (WWIV's Listen Socket Port sends
+// SIGKILL): the sysop's hang-up is in the door log all the same.
+TEST_F(CallHandling, AltHIsLoggedBeforeTheLineDrops) {
+    Start({{"DOOR_LOG", dir_.Path() + "/node%N.log"}});
+    door_->SendKeys(kAltH);
+    caller_.ReadToEnd(kTimeoutMs);
+    ASSERT_TRUE(caller_.Closed()) << "the line is dropped";
+    door_->Kill(SIGKILL);
+    door_->WaitForExit(kTimeoutMs);
+    const std::string log = e2e::ReadFileBytes(dir_.Path() + "/node1.log");
+    EXPECT_NE(log.find("]: node 1 end: sysop's hang-up, exit code 0"), std::string::npos) << log;
 }
 
 // The door's clock runs fast (libfaketime) by this factor.
