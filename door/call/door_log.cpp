@@ -58,8 +58,8 @@ std::string LineName() {
            FossilPortLineName(DoorState.ComPort);
 }
 
-std::string EndName(int code) {
-    switch (DoorState.EndReason) {
+std::string EndName(uint8_t reason, int code) {
+    switch (reason) {
         case kEndQuit:
             return "quit";
         case kEndHangUp:
@@ -105,6 +105,15 @@ void Line(const std::string& text, bool error = false) {
     AppendLogLine(node.file, "node " + node.name + " " + text, error);
 }
 
+// The end line, for the end given.
+void LogEnd(uint8_t reason, int code) {
+    std::string text = "end: " + EndName(reason, code) + ", exit code " + std::to_string(code);
+    if (DoorState.CallLogged != 0) {
+        text += ", " + std::to_string(DoorMinutesUsed()) + " minutes used";
+    }
+    Line(text, code != 0);
+}
+
 }  // namespace
 
 void DoorLogStart() {
@@ -116,19 +125,11 @@ void DoorLogStart() {
 void DoorLogEnd() {
     // Written ahead already, unless a modem kept the call and it ended some other way.
     if (DoorState.EndLogged != 0 && DoorState.EndReason == kEndSysopHangUp) return;
-    const int code = ExitCode();
-    std::string text = "end: " + EndName(code) + ", exit code " + std::to_string(code);
-    if (DoorState.CallLogged != 0) {
-        text += ", " + std::to_string(DoorMinutesUsed()) + " minutes used";
-    }
-    Line(text, code != 0);
+    LogEnd(DoorState.EndReason, ExitCode());
 }
 
 void DoorLogSysopHangUp() {
-    const uint8_t reason = DoorState.EndReason;
-    DoorState.EndReason = kEndSysopHangUp;
-    DoorLogEnd();  // the door's exit code after a hang-up is 0, as now
-    DoorState.EndReason = reason;
+    LogEnd(kEndSysopHangUp, 0);  // the door's exit code after a hang-up is 0, as now
     DoorState.EndLogged = 1;
 }
 
