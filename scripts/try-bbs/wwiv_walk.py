@@ -8,37 +8,25 @@ usage: wwiv_walk.py BED MODE CHAIN MONITOR-BIN DOOR-BIN LOG SOCK
   MONITOR-BIN  quorbel-monitor;  DOOR-BIN  the door (to tell its processes)
   LOG          the door log of node 1;  SOCK  the monitor socket of node 1
 Run inside wwivd's network namespace. Prints one line per step: MODE<TAB>STEP<TAB>PASS|FAIL<TAB>detail."""
-import os, pty, re, select, sys, time, fcntl, termios, struct
-import pyte
+import os, re, sys, time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import walk  # noqa: E402
+from walk import MENU  # noqa: E402
 
 BED, MODE, CHAIN, MONITOR, DOOR, LOG, SOCK = sys.argv[1:8]
 sys.path.insert(0, BED)
-from call import TClient, logon, main_menu_line  # noqa: E402  (the bed's scripted caller)
+from bbsclient import Client  # noqa: E402  (the bed's scripted caller)
+from call import logon, main_menu_line  # noqa: E402
 
-MENU = 'Make your selection'
+TClient = walk.stamped(Client, 'all')
+
 CHAINS = 'Which Chain'
-OUT_OF_TIME = b'You ran out of time!'
 CONSOLE = os.path.join(BED, 'logs', 'wwivd-console.log')
-failed = False
 
 
 def row(step, ok, detail=''):
-    global failed
-    failed |= not ok
-    print('%s\t%s\t%s\t%s' % (MODE, step, 'PASS' if ok else 'FAIL', detail), flush=True)
-
-
-def doors():
-    """pids of the door running in this network namespace (the bed's)"""
-    me, exe, out = os.readlink('/proc/self/ns/net'), os.path.realpath(DOOR), []
-    for p in os.listdir('/proc'):
-        if p.isdigit():
-            try:
-                if os.readlink('/proc/%s/ns/net' % p) == me and os.path.realpath('/proc/%s/exe' % p) == exe:
-                    out.append(int(p))
-            except OSError:
-                pass
-    return out
+    walk.row(MODE, step, ok, detail)
 
 
 def log_off(c):
@@ -83,7 +71,7 @@ def wait_gone(secs):
     return None
 
 
-logpos = os.path.getsize(LOG) if os.path.exists(LOG) else 0
+log = walk.DoorLog(LOG)
 
 # 1. the menu, a listing page, Q back to the menu, Q back to the BBS
 c, ok = to_door('try-%s-menu' % MODE)
@@ -99,10 +87,17 @@ if ok:
     c.send('Q')
     ok = back_at_bbs(c, 10)
     row('Q to BBS', ok, 'chain prompt' if ok else 'not back at the BBS')
-    gone = wait_gone(2)
-    row('door ended', gone is not None, 'gone' if gone is not None else 'door still running: %s' % doors())
+    gone = walk.wait_gone(DOOR, 2)
+    row('door ended', gone is not None, 'gone' if gone is not None else 'door still running: %s' % walk.doors(DOOR))
 log_off(c)
 time.sleep(1)
+
+
+def node_exited(since):
+    with open(CONSOLE, 'rb') as f:
+        f.seek(since)
+        return re.search(rb'Node #\d+ exited', f.read())
+
 
 # 2. the caller hangs up inside the door
 c, ok = to_door('try-%s-hangup' % MODE)
@@ -111,20 +106,15 @@ if not ok:
 else:
     c.pump(1.5)
     consolepos = os.path.getsize(CONSOLE)
-    pids = doors()
+    pids = walk.doors(DOOR)
     c.sock.close()
     th = time.time()
-    gone = wait_gone(5)
+    gone = walk.wait_gone(DOOR, 5)
     row('hang-up: door gone', bool(pids) and gone is not None and gone <= 2.0,
-        'door %s gone %.2f s after the hang-up' % (pids, gone) if gone is not None else 'door %s still running after 5 s' % doors())
-    free = None
-    while time.time() - th < 10:
-        with open(CONSOLE, 'rb') as f:
-            f.seek(consolepos)
-            if re.search(rb'Node #\d+ exited', f.read()):
-                free = time.time() - th
-                break
-        time.sleep(0.1)
+        'door %s gone %.2f s after the hang-up' % (pids, gone) if gone is not None
+        else 'door %s still running after 5 s' % walk.doors(DOOR))
+    free = walk.wait_until(lambda: node_exited(consolepos), 10 - (time.time() - th))
+    free = time.time() - th if free is not None else None
     row('hang-up: node free', free is not None,
         "wwivd: node exited %.2f s after the hang-up" % free if free is not None else 'wwivd saw no node exit in 10 s')
     c.close()
@@ -136,47 +126,17 @@ if not ok:
     row("sysop's Alt-H", False, 'no door menu')
 else:
     c.pump(1)
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.environ['TERM'] = 'ansi'
-        os.execv(MONITOR, ['quorbel-monitor', SOCK])
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack('HHHH', 25, 80, 0, 0))
-    mscreen = pyte.Screen(80, 25)
-    mstream = pyte.ByteStream(mscreen)
-
-    def mpump(t):
-        end = time.time() + t
-        while time.time() < end:
-            r, _, _ = select.select([fd], [], [], 0.1)
-            if r:
-                try:
-                    d = os.read(fd, 65536)
-                except OSError:
-                    return
-                if not d:
-                    return
-                mstream.feed(d)
-    mpump(1.5)
-    shown = any(MENU in l for l in mscreen.display)
-    with open(os.path.join(BED, 'records', 'try-%s-monitor.txt' % MODE), 'w') as f:
-        f.write('\n'.join(mscreen.display) + '\n')
-    os.write(fd, b'\x1bh')
+    m = walk.Monitor(MONITOR, SOCK)
+    m.pump(1.5)
+    shown = m.shows(MENU)
+    m.save(os.path.join(BED, 'records', 'try-%s-monitor.txt' % MODE))
+    m.alt_h()
     ok = back_at_bbs(c, 10)
-    gone = wait_gone(3)
-    mpump(1)
-    st = None
-    for _ in range(30):
-        w, st = os.waitpid(pid, os.WNOHANG)
-        if w:
-            break
-        time.sleep(0.1)
-    else:
-        os.kill(pid, 9)
-        os.waitpid(pid, 0)
-    os.close(fd)
+    gone = walk.wait_gone(DOOR, 3)
+    st = m.finish()
     row("sysop's Alt-H", shown and ok and gone is not None,
         'monitor showed the door: %s; caller back at the BBS: %s; door gone: %s; monitor exit %s'
-        % (shown, ok, gone is not None, (st >> 8) if st is not None else 'killed'))
+        % (shown, ok, gone is not None, st if st is not None else 'killed'))
     log_off(c)
 time.sleep(1)
 
@@ -186,17 +146,11 @@ if not ok:
     row('time limit', False, 'no door menu')
 else:
     tmenu = time.time()
-    while OUT_OF_TIME not in c.all and time.time() - tmenu < 200 and not c.closed:
-        c.pump(0.05)
-    off = c.all.find(OUT_OF_TIME)
+    off, line, own = walk.told_out_of_time(c, lambda: c.all, 200)
     if off < 0:
         row('time limit', False, 'no out-of-time text after %.0f s' % (time.time() - tmenu))
     else:
-        ttext = next(t for t, o, b in c.chunks if o <= off < o + len(b))
-        line = c.screen.display[c.screen.cursor.y].strip()
-        if not line.startswith('You ran out of time!'):
-            line = next((l.strip() for l in c.screen.display if 'You ran out of time!' in l), '')
-        own = line in ('You ran out of time!', 'You ran out of time!  Returning to BBS!')
+        ttext = c.arrived(off)
         end = time.time() + 10
         j = -1
         while time.time() < end and not c.closed:
@@ -207,8 +161,7 @@ else:
         if j < 0:
             row('time limit', False, 'text on its own line: %s; WWIV never cleared the screen' % own)
         else:
-            tj = next(t for t, o, b in c.chunks if o <= j < o + len(b))
-            dt = tj - ttext
+            dt = c.arrived(j) - ttext
             row('time limit', own and 1.5 <= dt <= 4.0,
                 'told %.0f s after the menu, line %r, WWIV cleared %.2f s later' % (ttext - tmenu, line, dt))
         back_at_bbs(c, 5)
@@ -216,16 +169,8 @@ else:
 time.sleep(1)
 
 # 5. the door log: the start and end of every call above
-with open(LOG, 'rb') as f:
-    f.seek(logpos)
-    lines = f.read().decode('latin-1').splitlines()
-starts = [l for l in lines if ' start: caller "Carl Caller"' in l]
-ends = [re.sub(r'.* end: ([^,]*),.*', r'\1', l) for l in lines if ' end: ' in l]
 want = ['quit', 'hang-up', "sysop's hang-up", 'out of time']
 if MODE != 'STDIO':
     want.remove('hang-up')      # WWIV kills the door at once: no end line (the README says so)
-row('DOOR_LOG', len(starts) == 4 and ends == want,
-    '%d start lines, ends: %s (expected 4 and %s)' % (len(starts), ', '.join(ends) or 'none', ', '.join(want)))
-for l in lines:
-    print('#\t' + l)
-sys.exit(1 if failed else 0)
+log.check(MODE, 'Carl Caller', 4, want)
+walk.done()

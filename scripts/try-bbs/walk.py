@@ -1,0 +1,177 @@
+"""What every BBS walk shares: the table's rows, the door's processes, the sysop's monitor, the time
+limit as the caller sees it, and the door log. Each BBS's walk (wwiv_walk.py, synchronet_walk.py,
+enigma_walk.py) brings the BBS's side: logging on, reaching the door, telling the BBS's prompts."""
+import fcntl
+import os
+import pty
+import re
+import select
+import struct
+import sys
+import termios
+import time
+
+import pyte
+
+MENU = 'Make your selection'
+OUT_OF_TIME = b'You ran out of time!'
+failed = False
+
+
+def row(mode, step, ok, detail=''):
+    """One line of the table: MODE<TAB>STEP<TAB>PASS|FAIL<TAB>detail."""
+    global failed
+    failed |= not ok
+    print('%s\t%s\t%s\t%s' % (mode, step, 'PASS' if ok else 'FAIL', detail), flush=True)
+
+
+def stamped(client_class, buffer_name):
+    """A caller class that notes when each chunk of the caller's bytes arrived: chunks holds
+    (seconds since the epoch, offset in the buffer named buffer_name, bytes)."""
+    class Stamped(client_class):
+        def __init__(self, *a, **k):
+            self.chunks = []
+            super().__init__(*a, **k)
+
+        def _feed(self, data):
+            buf = getattr(self, buffer_name)
+            n = len(buf)
+            super()._feed(data)
+            buf = getattr(self, buffer_name)
+            if len(buf) > n:
+                self.chunks.append((time.time(), n, bytes(buf[n:])))
+
+        def arrived(self, offset):
+            """When the byte at offset arrived."""
+            return next(t for t, o, b in self.chunks if o <= offset < o + len(b))
+    return Stamped
+
+
+def doors(door_bin):
+    """pids of door_bin running in this network namespace (a bed may run the BBS in one of its own)"""
+    me, exe, out = os.readlink('/proc/self/ns/net'), os.path.realpath(door_bin), []
+    for p in os.listdir('/proc'):
+        if p.isdigit():
+            try:
+                if os.readlink('/proc/%s/ns/net' % p) == me and os.path.realpath('/proc/%s/exe' % p) == exe:
+                    out.append(int(p))
+            except OSError:
+                pass
+    return out
+
+
+def wait_gone(door_bin, secs):
+    """Seconds until no door_bin runs, or None after secs."""
+    t0 = time.time()
+    while time.time() - t0 < secs:
+        if not doors(door_bin):
+            return time.time() - t0
+        time.sleep(0.05)
+    return None
+
+
+def wait_until(test, secs, step=0.1):
+    """Seconds until test() holds, or None after secs."""
+    t0 = time.time()
+    while time.time() - t0 < secs:
+        if test():
+            return time.time() - t0
+        time.sleep(step)
+    return None
+
+
+class Monitor:
+    """quorbel-monitor on a pseudo-terminal of 80x25, its screen read by pyte."""
+
+    def __init__(self, monitor_bin, sock):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.environ['TERM'] = 'ansi'
+            os.execv(monitor_bin, ['quorbel-monitor', sock])
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack('HHHH', 25, 80, 0, 0))
+        self.screen = pyte.Screen(80, 25)
+        self.stream = pyte.ByteStream(self.screen)
+
+    def pump(self, secs):
+        end = time.time() + secs
+        while time.time() < end:
+            r, _, _ = select.select([self.fd], [], [], 0.1)
+            if r:
+                try:
+                    d = os.read(self.fd, 65536)
+                except OSError:
+                    return
+                if not d:
+                    return
+                self.stream.feed(d)
+
+    def shows(self, text):
+        return any(text in line for line in self.screen.display)
+
+    def save(self, path):
+        with open(path, 'w') as f:
+            f.write('\n'.join(self.screen.display) + '\n')
+
+    def alt_h(self):
+        self.fd and os.write(self.fd, b'\x1bh')
+
+    def finish(self):
+        """The monitor's exit status after it saw the door go (None: killed after 3 s)."""
+        self.pump(1)
+        st = None
+        for _ in range(30):
+            w, st = os.waitpid(self.pid, os.WNOHANG)
+            if w:
+                break
+            time.sleep(0.1)
+        else:
+            os.kill(self.pid, 9)
+            os.waitpid(self.pid, 0)
+            st = None
+        os.close(self.fd)
+        return (st >> 8) if st is not None else None
+
+
+def told_out_of_time(c, data, limit):
+    """Waits up to limit seconds for the out-of-time text in the caller's bytes (data: the
+    caller's telnet-free buffer). Returns (offset or -1, the screen line that holds the text,
+    whether the text stands on a line of its own)."""
+    t0 = time.time()
+    while OUT_OF_TIME not in data() and time.time() - t0 < limit and not c.closed:
+        c.pump(0.05)
+    off = bytes(data()).find(OUT_OF_TIME)
+    if off < 0:
+        return -1, '', False
+    line = next((l.strip() for l in c.screen.display if 'You ran out of time!' in l), '')
+    return off, line, line in ('You ran out of time!', 'You ran out of time!  Returning to BBS!')
+
+
+class DoorLog:
+    """The door log from the moment the walk began."""
+
+    def __init__(self, path):
+        self.path = path
+        self.start = os.path.getsize(path) if os.path.exists(path) else 0
+
+    def lines(self):
+        if not os.path.exists(self.path):
+            return []
+        with open(self.path, 'rb') as f:
+            f.seek(self.start)
+            return f.read().decode('latin-1').splitlines()
+
+    def check(self, mode, caller, calls, want_ends):
+        """A row: calls start lines for caller and end reasons want_ends, in order; the lines
+        follow the table as comments."""
+        lines = self.lines()
+        starts = [l for l in lines if ' start: caller "%s"' % caller in l]
+        ends = [re.sub(r'.* end: ([^,]*),.*', r'\1', l) for l in lines if ' end: ' in l]
+        row(mode, 'DOOR_LOG', len(starts) == calls and ends == want_ends,
+            '%d start lines, ends: %s (expected %d and %s)'
+            % (len(starts), ', '.join(ends) or 'none', calls, ', '.join(want_ends)))
+        for l in lines:
+            print('#\t' + l)
+
+
+def done():
+    sys.exit(1 if failed else 0)
