@@ -173,7 +173,7 @@ synchronet)
     keep "$XTRN"
     prog() { # CODE NAME TYPE SETTINGS FOLDER WRAPPER MAX-TIME
         printf '[prog:QUORBEL:%s]\n\tname=%s\n\tars=\n\texecution_ars=\n\ttype=%s\n\tsettings=%s\n' "$1" "$2" "$3" "$4"
-        printf '\tevent=0\n\tcost=0\n\tcmd=%s %%#  %%n\n\tclean_cmd=\n\tstartup_dir=%s\n' "$6" "$5"
+        printf '\tevent=0\n\tcost=0\n\tcmd=%s %%# %%n\n\tclean_cmd=\n\tstartup_dir=%s\n' "$6" "$5"
         printf '\ttextra=0\n\tmax_time=%s\n\tmax_inactivity=0\n' "$7"
     }
     {
@@ -194,18 +194,60 @@ synchronet)
     DOWN=$BED/sbbs-down.sh
     $DOWN >/dev/null
     "$BED/sbbs-up.sh" || exit 1
-    i=0
-    for m in SOCKET:"$LOG":"$SOCK" STANDARD-DOOR32:"$LOG":"$SOCK" STANDARD-DOOR.SYS:"$LOG2":"$SOCK2"; do
-        i=$((i + 1))
-        IFS=: read -r mode log sock <<<"$m"
-        walk "$PY" "$WALKS/synchronet_walk.py" "$BED" "$mode" $((2 * i - 1)) $((2 * i)) \
+    # mode:program:what Alt-H does there, as the README says
+    for m in SOCKET:'Quorbel Socket DOOR32':hang-up:"$LOG":"$SOCK" \
+        STANDARD-DOOR32:'Quorbel Standard DOOR32':hang-up:"$LOG":"$SOCK" \
+        STANDARD-DOOR.SYS:'Quorbel Standard DOOR.SYS':back:"$LOG2":"$SOCK2"; do
+        IFS=: read -r mode program alth log sock <<<"$m"
+        walk "$PY" "$WALKS/synchronet_walk.py" "$BED" "$mode" "$program" "$program 1 minute" "$alth" \
             "$BUILD/quorbel-monitor" "$BUILD/quorbel" "$log" "$sock"
     done
     NAME=Synchronet
     ;;
 enigma)
-    echo "try-bbs: the enigma walk is not written yet" >&2
-    exit 2
+    need "$BED/bbs-up.sh" "$BED/bbs-down.sh" "$BED/bbs/config/menus"
+    MENU=$(ls "$BED"/bbs/config/menus/*-doors.hjson 2>/dev/null | head -1)
+    need "$MENU"
+    ENTRY=$(mktemp) SOCKLINES=$(mktemp)
+    readme_block 'ENiGMA½' 'doorQuorbel: {' >"$ENTRY"
+    readme_block 'ENiGMA½' 'cmd: /opt/quorbel/enigma-socket.sh' >"$SOCKLINES"
+    WRAPPER=$(readme_block 'ENiGMA½' '#!/bin/sh')
+    grep -q 'DOOR_LOG: ' "$ENTRY" || { echo "try-bbs: no ENiGMA½ menu entry with DOOR_LOG in README.md" >&2; exit 2; }
+    grep -q '^io: socket' "$SOCKLINES" || { echo "try-bbs: no io: socket lines in README.md" >&2; exit 2; }
+    grep -q '^exec ' <<<"$WRAPPER" || { echo "try-bbs: no ENiGMA½ socket wrapper in README.md" >&2; exit 2; }
+    F=$BED/doors
+    door_folder "$F/quorbel-doorsys" DOOR.SYS
+    door_folder "$F/quorbel-dorinfo" DORINFO.DEF
+    door_folder "$F/quorbel-door32" DOOR32.SYS
+    keep "$F/quorbel-doorsys/enigma-socket.sh" "$F/one-minute.sh" "$MENU"
+    wrapper "$WRAPPER" "$F/quorbel-doorsys" "$F/quorbel-doorsys/enigma-socket.sh"
+    # the walk's time limit: ENiGMA½ writes a fixed time in every drop file; this preCmd sets 1 minute
+    cat >"$F/one-minute.sh" <<'ONE'
+#!/bin/sh
+case $(basename "$1") in
+    DOOR.SYS) sed -i '18s/^[0-9]*/60/; 19s/^[0-9]*/1/' "$1" ;;
+    DORINFO*) sed -i '12s/^[0-9]*/1/' "$1" ;;
+    door32.sys) sed -i '9s/^[0-9]*/1/' "$1" ;;
+esac
+ONE
+    chmod 755 "$F/one-minute.sh"
+    "$PY" "$WALKS/enigma_menu.py" "$MENU" "$ENTRY" "$SOCKLINES" "$BUILD/quorbel" "$F/one-minute.sh" \
+        "DOOR.SYS:QS:$F/quorbel-doorsys" "DORINFO:QD:$F/quorbel-dorinfo" "DOOR32:Q3:$F/quorbel-door32" \
+        "SOCKET:QT:$F/quorbel-doorsys" || exit 2
+    LOGT=$(sed -n 's/^ *DOOR_LOG: *//p' "$ENTRY")
+    rm -f "$ENTRY" "$SOCKLINES"
+    DOWN=$BED/bbs-down.sh
+    $DOWN >/dev/null
+    "$BED/bbs-up.sh" || exit 1
+    for m in STDIO-DOOR.SYS:QS:quorbel-doorsys DORINFO:QD:quorbel-dorinfo DOOR32:Q3:quorbel-door32 \
+        SOCKET:QT:quorbel-doorsys; do
+        IFS=: read -r mode cmd folder <<<"$m"
+        log=${LOGT//\/opt\/quorbel/$F/$folder}
+        mkdir -p "$F/$folder/log" "$(dirname "$log")"
+        walk "$PY" "$WALKS/enigma_walk.py" "$BED" "$mode" "$cmd" "${cmd}1" "$BUILD/quorbel-monitor" \
+            "$BUILD/quorbel" "${log//%N/1}" "$F/$folder/log/node1.sock"
+    done
+    NAME=ENiGMA½
     ;;
 esac
 

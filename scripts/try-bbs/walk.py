@@ -18,11 +18,33 @@ OUT_OF_TIME = b'You ran out of time!'
 failed = False
 
 
-def row(mode, step, ok, detail=''):
-    """One line of the table: MODE<TAB>STEP<TAB>PASS|FAIL<TAB>detail."""
+def row(mode, step, ok, detail='', caller=None, records=None):
+    """One line of the table: MODE<TAB>STEP<TAB>PASS|FAIL<TAB>detail. A failed step with a
+    caller keeps the caller's screen in records/try-MODE-STEP.txt."""
     global failed
     failed |= not ok
+    if not ok and caller is not None and records:
+        os.makedirs(records, exist_ok=True)
+        name = re.sub(r'[^A-Za-z0-9.-]+', '_', 'try-%s-%s' % (mode, step))
+        with open(os.path.join(records, name + '.txt'), 'w') as f:
+            f.write('\n'.join(caller.screen.display) + '\n')
+        detail += ' (screen in %s.txt)' % name
     print('%s\t%s\t%s\t%s' % (mode, step, 'PASS' if ok else 'FAIL', detail), flush=True)
+
+
+def page_prompt(text):
+    """The listing's prompt under a page: more pages to come, or the last one."""
+    return '(Q)uit:' in text or 'Press <ENTER>' in text
+
+
+def wait_text(c, test, secs):
+    """Pumps the caller c until test(its screen's text) holds; False after secs."""
+    end = time.time() + secs
+    while time.time() < end and not c.closed:
+        if test(c.text()):
+            return True
+        c.pump(0.1)
+    return test(c.text())
 
 
 def stamped(client_class, buffer_name):
@@ -161,10 +183,10 @@ class DoorLog:
             return f.read().decode('latin-1').splitlines()
 
     def check(self, mode, caller, calls, want_ends):
-        """A row: calls start lines for caller and end reasons want_ends, in order; the lines
-        follow the table as comments."""
+        """A row: calls start lines (for caller, or anyone when None) and end reasons want_ends,
+        in order; the lines follow the table as comments."""
         lines = self.lines()
-        starts = [l for l in lines if ' start: caller "%s"' % caller in l]
+        starts = [l for l in lines if ' start: caller "%s' % (caller or '') in l]
         ends = [re.sub(r'.* end: ([^,]*),.*', r'\1', l) for l in lines if ' end: ' in l]
         row(mode, 'DOOR_LOG', len(starts) == calls and ends == want_ends,
             '%d start lines, ends: %s (expected %d and %s)'
