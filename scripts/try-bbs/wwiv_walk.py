@@ -78,7 +78,7 @@ c, ok = to_door('try-%s-menu' % MODE)
 row('menu', ok, 'door menu' if ok else 'no door menu')
 if ok:
     c.send('O')
-    ok = c.wait_for('Mail Traffic', 10) and c.wait_for('Press <ENTER>', 5)
+    ok = c.wait_for('Mail Traffic', 10) and walk.wait_text(c, walk.page_prompt, 5)
     row('listing (O)', ok, ' '.join(c.screen.display[0].split()) if ok else 'no listing page')
     c.send('Q')
     c.pump(0.3)
