@@ -120,7 +120,7 @@ wwiv)
     wrapper "$WRAPPER" "$DOORDIR" "$DOORDIR/wwiv-socket.sh" 'export DOOR_MONITOR=' 'export FOSSIL_COM1=tcp:'
     SOCK=$(exported "$DOORDIR/wwiv.sh" DOOR_MONITOR)
     LOG=$(exported "$DOORDIR/wwiv.sh" DOOR_LOG)
-    [ -n "$LOG" ] && [ -n "$SOCK" ] || { echo "try-bbs: no DOOR_LOG or DOOR_MONITOR in the wrapper" >&2; exit 2; }
+    if [ -z "$LOG" ] || [ -z "$SOCK" ]; then echo "try-bbs: no DOOR_LOG or DOOR_MONITOR in the wrapper" >&2; exit 2; fi
     mkdir -p "$(dirname "$LOG")" "$(dirname "$SOCK")"
     # the chains as WWIV's editor (//CE) saves them
     CHAINS=$BED/bbs/data/chains.json
@@ -187,7 +187,7 @@ synchronet)
     } >>"$XTRN"
     SOCK=$(exported "$D32/sbbs.sh" DOOR_MONITOR)
     LOG=$(exported "$D32/sbbs.sh" DOOR_LOG)
-    [ -n "$LOG" ] && [ -n "$SOCK" ] || { echo "try-bbs: no DOOR_LOG or DOOR_MONITOR in the wrapper" >&2; exit 2; }
+    if [ -z "$LOG" ] || [ -z "$SOCK" ]; then echo "try-bbs: no DOOR_LOG or DOOR_MONITOR in the wrapper" >&2; exit 2; fi
     LOG2=$(exported "$DSYS/sbbs-std.sh" DOOR_LOG)
     SOCK2=$(exported "$DSYS/sbbs-std.sh" DOOR_MONITOR)
     mkdir -p "$(dirname "$LOG")" "$(dirname "$SOCK")" "$(dirname "$LOG2")" "$(dirname "$SOCK2")"
@@ -206,7 +206,7 @@ synchronet)
     ;;
 enigma)
     need "$BED/bbs-up.sh" "$BED/bbs-down.sh" "$BED/bbs/config/menus"
-    MENU=$(ls "$BED"/bbs/config/menus/*-doors.hjson 2>/dev/null | head -1)
+    MENU=$(find "$BED/bbs/config/menus" -name '*-doors.hjson' | head -1)
     need "$MENU"
     ENTRY=$(mktemp) SOCKLINES=$(mktemp)
     readme_block 'ENiGMA½' 'doorQuorbel: {' >"$ENTRY"
