@@ -28,6 +28,21 @@ function(quorbel_stage source name compress out)
   set(${out} "${staged}" PARENT_SCOPE)
 endfunction()
 
+if(QUORBEL_DOCS_PART STREQUAL "dev")
+  # The kit's package keeps its copyright and changelog in a directory of its own name.
+  string(REGEX REPLACE "quorbel$" "quorbel-dev" CMAKE_INSTALL_FULL_DOCDIR
+         "${CMAKE_INSTALL_FULL_DOCDIR}")
+  quorbel_stage(doc/man/quorbel-door.3.in man/quorbel-door.3 ON staged)
+  file(INSTALL "${staged}" DESTINATION "${CMAKE_INSTALL_FULL_MANDIR}/man3"
+       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  file(INSTALL "${QUORBEL_SOURCE_DIR}/packaging/copyright" DESTINATION "${CMAKE_INSTALL_FULL_DOCDIR}"
+       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  quorbel_stage(packaging/changelog.in changelog ON staged)
+  file(INSTALL "${staged}" DESTINATION "${CMAKE_INSTALL_FULL_DOCDIR}"
+       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  return()
+endif()
+
 foreach(page quorbel quorbel-history quorbel-monitor)
   quorbel_stage(doc/man/${page}.1.in man/${page}.1 ON staged)
   file(INSTALL "${staged}" DESTINATION "${CMAKE_INSTALL_FULL_MANDIR}/man1"

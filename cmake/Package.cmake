@@ -1,6 +1,8 @@
-# The Debian package, made by `cpack -G DEB` from the install rules (scripts/package.sh
-# configures a build for it). Its dependencies are found by dpkg-shlibdeps from the
-# libraries the programs link, not written here.
+# The Debian packages, made by `cpack -G DEB` from the install rules (scripts/package.sh
+# configures a build for it): quorbel (the programs, the door kit's shared library, the
+# documentation) and quorbel-dev (the kit's headers, static library, pkg-config file and
+# CMake package, for building other doors). The runtime package's dependencies are found by
+# dpkg-shlibdeps from the libraries the programs link, not written here.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorbel)
 set(CPACK_PACKAGE_VENDOR "Quorbel developers")
@@ -22,7 +24,30 @@ string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quorbel_VERSION_ARCH.deb
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL runtime dev)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME quorbel)
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME quorbel-dev)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quorbel_VERSION_ARCH.deb, quorbel-dev_...
+# The kit's library: its shlibs file and the ldconfig trigger.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
+    "quorbel (= ${PROJECT_VERSION}), libncurses-dev, libtelnet-dev")
+set(CPACK_COMPONENT_DEV_DESCRIPTION
+    "door kit for BBS doors: headers, static library, pkg-config and CMake files\n"
+    "The Quorbel door kit, which the quorbel door is built on, for building\n"
+    "other doors: a door reads the BBS's drop file (DOOR.SYS, DORINFOn.DEF,\n"
+    "DOOR32.SYS), takes the caller's line (standard input and output, a\n"
+    "handed-over socket, telnet, a serial device), writes pipe-coded colour\n"
+    "text and ANSI to the caller and the sysop's screen, waits for keys within\n"
+    "the caller's time, and gives the sysop chat, hang-up and a status line.\n"
+    "\n"
+    "This package holds the headers (quorbel/door.h), the static library, the\n"
+    "link name of the shared one, quorbel-door.pc for pkg-config and the CMake\n"
+    "package QuorbelDoor.")
+string(REPLACE ";" "" CPACK_COMPONENT_DEV_DESCRIPTION "${CPACK_COMPONENT_DEV_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

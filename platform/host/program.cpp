@@ -1,6 +1,6 @@
 // The program's frame: starts the emulated PC, runs the main body, and ends with an exit
 // code after the exit chain has run, the sysop's terminal given back as it was found.
-#include "platform/host/program.h"
+#include "quorbel/program.h"
 
 #include <unistd.h>
 

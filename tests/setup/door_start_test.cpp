@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "door/call/exit_handler.h"
-#include "door/setup/door_state.h"
+#include "door/call/page_pause.h"
+#include "door/state/door_state.h"
 #include "platform/line/fossil_driver.h"
 #include "platform/pc/command_line.h"
 #include "platform/pc/console.h"
@@ -78,6 +79,7 @@ TEST_F(DoorStartTest, DefaultsGiveTheLoadValues) {
     EXPECT_EQ(DoorState.IdleLimitMinutes, 5);
     EXPECT_EQ(DoorState.ConfigFileName, "door.cfg");
     EXPECT_EQ(DoorState.ChatHook, nullptr);
+    EXPECT_EQ(DoorState.PauseHook, &DoorPause);
     EXPECT_LE(DoorState.UnderDesqview + DoorState.UseInt2FIdle, 1);
 }
 
