@@ -19,7 +19,8 @@ install(FILES doc/examples/quorbel.cfg doc/examples/door32.sys doc/examples/quor
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The documentation of each package: the programs' with the programs, the door kit's with
-# the kit's headers (its man page, and the copyright and changelog its package needs too).
+# the kit's headers (its man page and pkg-config file, and the copyright and changelog its
+# package needs too).
 foreach(part runtime dev)
   install(CODE "
     set(QUORBEL_DOCS_PART ${part})
@@ -32,6 +33,8 @@ foreach(part runtime dev)
     set(QUORBEL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
     set(QUORBEL_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
     set(QUORBEL_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
+    set(QUORBEL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+    set(QUORBEL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
     include(\"${CMAKE_SOURCE_DIR}/cmake/InstallDocs.cmake\")
   " COMPONENT ${part})
 endforeach()

@@ -1,10 +1,11 @@
-# Runs at install time (from cmake/Install.cmake): configures the man pages, the changelog
-# and the examples that name installed files with the prefix of this install, compresses
-# the man pages and the changelog (gzip -9n: best compression, no name or time stamp, so
-# the same sources give the same bytes), and installs them (DESTDIR honoured).
+# Runs at install time (from cmake/Install.cmake): configures the man pages, the changelog,
+# the examples and the door kit's pkg-config file that name installed files with the prefix
+# of this install, compresses the man pages and the changelog (gzip -9n: best compression,
+# no name or time stamp, so the same sources give the same bytes), and installs them
+# (DESTDIR honoured).
 
 # The full directories, as GNUInstallDirs makes them, under this install's prefix.
-foreach(kind BINDIR MANDIR DOCDIR)
+foreach(kind BINDIR MANDIR DOCDIR LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${QUORBEL_${kind}}")
     set(CMAKE_INSTALL_FULL_${kind} "${QUORBEL_${kind}}")
   else()
@@ -39,6 +40,9 @@ if(QUORBEL_DOCS_PART STREQUAL "dev")
        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   quorbel_stage(packaging/changelog.in changelog ON staged)
   file(INSTALL "${staged}" DESTINATION "${CMAKE_INSTALL_FULL_DOCDIR}"
+       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  quorbel_stage(cmake/quorbel-door.pc.in quorbel-door.pc OFF staged)
+  file(INSTALL "${staged}" DESTINATION "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig"
        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   return()
 endif()

@@ -1,7 +1,8 @@
 # The door kit for other doors: the shared library (with the programs, in the runtime
-# component), and in the dev component the public headers, the static library, a
-# pkg-config file and a CMake package (find_package(QuorbelDoor) gives QuorbelDoor::door,
-# the shared library, and QuorbelDoor::door-static).
+# component); in the dev component the public headers, the static library and the CMake
+# package (find_package(QuorbelDoor) gives QuorbelDoor::door, the shared library, and
+# QuorbelDoor::door-static). Its pkg-config file is written for this install's prefix by
+# cmake/InstallDocs.cmake.
 include(CMakePackageConfigHelpers)
 
 set(QUORBEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/QuorbelDoor)
@@ -27,14 +28,3 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/QuorbelDoorConfigVersion.cm
 install(FILES ${CMAKE_BINARY_DIR}/QuorbelDoorConfig.cmake
         ${CMAKE_BINARY_DIR}/QuorbelDoorConfigVersion.cmake
         DESTINATION ${QUORBEL_CMAKE_DIR} COMPONENT dev)
-
-# The .pc file names the prefix as it is at install time (--prefix, the package's /usr).
-install(CODE "
-  set(QUORBEL_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\")
-  set(QUORBEL_STAGING_DIR \"${CMAKE_BINARY_DIR}/pc-install\")
-  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
-  set(QUORBEL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
-  set(QUORBEL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
-  set(QUORBEL_DESCRIPTION \"${PROJECT_DESCRIPTION}\")
-  include(\"${CMAKE_SOURCE_DIR}/cmake/InstallPkgConfig.cmake\")
-" COMPONENT dev)
