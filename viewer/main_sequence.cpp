@@ -1,13 +1,10 @@
 #include "viewer/main_sequence.h"
 
 #include "quorbel/ansi_control.h"
-#include "quorbel/command_line.h"
-#include "quorbel/console.h"
 #include "quorbel/door_start.h"
 #include "quorbel/door_state.h"
 #include "quorbel/exit_chain.h"
 #include "quorbel/pipe_writer.h"
-#include "quorbel/text_utils.h"
 #include "viewer/menu_loop.h"
 #include "viewer/menu_screen.h"
 #include "viewer/viewer_settings.h"
