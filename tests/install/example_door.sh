@@ -22,7 +22,8 @@ c++ -std=c++20 $extra -o "$work/pkg-config-build/number-door" "$source/examples/
   $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs quorbel-door)
 
 for door in "$work/cmake-build/number-door" "$work/pkg-config-build/number-door"; do
-  LD_LIBRARY_PATH=$libdir ldd "$door" | grep -q "libquorbel-door.so.1 => $libdir/" ||
-    fail "$door does not use the installed shared library"
+  libraries=$(LD_LIBRARY_PATH=$libdir ldd "$door")
+  grep -qF "libquorbel-door.so.1 => $libdir/" <<<"$libraries" ||
+    fail "$door does not use the installed shared library: $libraries"
   LD_LIBRARY_PATH=$libdir python3 "$source/tests/install/example_call.py" "$door" "$door-call"
 done
