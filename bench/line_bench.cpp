@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "door/serial/fossil.h"
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/line/fossil_driver.h"
 
 namespace {

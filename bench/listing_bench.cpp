@@ -25,7 +25,7 @@
 #include <thread>
 
 #include "door/serial/fossil.h"
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/line/fossil_driver.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"

@@ -8,7 +8,7 @@
 #include "door/output/ansi_control.h"
 #include "door/output/ansi_emulator.h"
 #include "door/output/pipe_writer.h"
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/line/fossil_driver.h"
 #include "platform/pc/console.h"
 #include "platform/pc/console_backend.h"

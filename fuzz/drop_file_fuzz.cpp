@@ -8,8 +8,8 @@
 #include <string>
 
 #include "door/setup/config_file.h"
-#include "door/setup/door_state.h"
 #include "door/setup/drop_files.h"
+#include "door/state/door_state.h"
 #include "platform/line/fossil_driver.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/line/fossil_driver.h"
 #include "platform/pc/screen.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/pc/text.h"
+#include "quorbel/text.h"
 #include "viewer/history_record.h"
 
 constexpr std::size_t kBinkdRecordSize = 116;

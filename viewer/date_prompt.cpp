@@ -3,9 +3,9 @@
 #include <chrono>
 #include <string>
 
-#include "door/output/ansi_control.h"
-#include "door/output/pipe_writer.h"
-#include "door/output/text_utils.h"
+#include "quorbel/ansi_control.h"
+#include "quorbel/pipe_writer.h"
+#include "quorbel/text_utils.h"
 #include "viewer/menu_screen.h"
 #include "viewer/viewer_settings.h"
 

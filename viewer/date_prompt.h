@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/pc/text.h"
+#include "quorbel/text.h"
 
 struct TypedDate {
     uint16_t Year = 0, Month = 0, Day = 0;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/pc/text.h"
+#include "quorbel/text.h"
 
 constexpr std::size_t kHistoryRecordSize = 102;
 constexpr std::size_t kSystemNameCapacity = 30;

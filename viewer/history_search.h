@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/pc/dos_file.h"
+#include "quorbel/dos_file.h"
 
 // A day as a number that grows with the date, in one layout's terms: year, month and day
 // of the 102-byte records side by side; the day since 1970 of a binkd session's start.

@@ -1,4 +1,4 @@
-#include "platform/host/program.h"
+#include "quorbel/program.h"
 #include "viewer/main_sequence.h"
 
 int main(int argc, char** argv) {

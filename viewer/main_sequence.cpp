@@ -1,14 +1,10 @@
 #include "viewer/main_sequence.h"
 
-#include "door/output/ansi_control.h"
-#include "door/output/pipe_writer.h"
-#include "door/output/text_utils.h"
-#include "door/setup/door_start.h"
-#include "door/setup/door_state.h"
-#include "platform/pc/command_line.h"
-#include "platform/pc/console.h"
-#include "platform/pc/exit_chain.h"
-#include "platform/pc/plain_lines.h"
+#include "quorbel/ansi_control.h"
+#include "quorbel/door_start.h"
+#include "quorbel/door_state.h"
+#include "quorbel/exit_chain.h"
+#include "quorbel/pipe_writer.h"
 #include "viewer/menu_loop.h"
 #include "viewer/menu_screen.h"
 #include "viewer/viewer_settings.h"
@@ -29,30 +25,16 @@ constexpr const char* kHelpLines[] = {
     "/L   - Local Mode ",
     "/Nx  - x is the node number, ex. quorbel.exe /N1 ",
     "/Hx  - Used for passing a hot OS/2 com handle to door",
+    nullptr,
 };
 
 }  // namespace
-
-// On the sysop's screen; when nobody sees that screen (quorbel /? | less, or no terminal
-// at all) also as plain lines on standard output.
-void ShowHelpScreen() {
-    ConsoleClear();
-    for (const char* line : kHelpLines) {
-        ConsoleWrite(line);
-        ConsoleLineEnd();
-    }
-    if (!SysopScreenUnseen()) return;
-    for (const char* line : kHelpLines) WritePlainLine(line);
-}
 
 void QuorbelMain() {
     // Load time: the door layer's defaults, before the application's code.
     DoorDefaults();
 
-    if (UpperCase(ParamStr(1)) == "/?") {
-        ShowHelpScreen();
-        Halt(1);
-    }
+    DoorState.HelpScreen = kHelpLines;
     DoorState.ProgramName = "Quorbel V1.1";
     DoorState.ConfigFileName = "quorbel.cfg";
     DoorStart();

@@ -1,5 +1,4 @@
-// The program's main sequence: the help screen or a door call.
+// The program's main sequence: a door call (the kit shows the help screen for /?).
 #pragma once
 
 void QuorbelMain();
-void ShowHelpScreen();

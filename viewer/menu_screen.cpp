@@ -1,12 +1,11 @@
 #include "viewer/menu_screen.h"
 
-#include "door/call/key_input.h"
-#include "door/output/ansi_control.h"
-#include "door/output/pipe_writer.h"
-#include "door/output/text_utils.h"
-#include "door/setup/door_state.h"
-#include "platform/pc/console.h"
-#include "platform/pc/screen.h"
+#include "quorbel/ansi_control.h"
+#include "quorbel/console.h"
+#include "quorbel/door_state.h"
+#include "quorbel/key_input.h"
+#include "quorbel/pipe_writer.h"
+#include "quorbel/text_utils.h"
 #include "viewer/viewer_settings.h"
 
 namespace {

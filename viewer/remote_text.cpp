@@ -1,7 +1,7 @@
 #include "viewer/remote_text.h"
 
-#include "door/output/pipe_writer.h"
-#include "platform/pc/whole_number.h"
+#include "quorbel/pipe_writer.h"
+#include "quorbel/whole_number.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "platform/pc/text.h"
+#include "quorbel/text.h"
 
 void WriteRemoteText(const Text& text);
 // The columns WriteRemoteText fills with the text.

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "door/output/ansi_control.h"
-#include "door/output/pipe_writer.h"
-#include "door/output/text_utils.h"
-#include "door/setup/door_state.h"
+#include "quorbel/ansi_control.h"
+#include "quorbel/door_state.h"
+#include "quorbel/pipe_writer.h"
+#include "quorbel/text_utils.h"
 #include "viewer/date_prompt.h"
 #include "viewer/menu_screen.h"
 #include "viewer/remote_text.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/pc/text.h"
+#include "quorbel/text.h"
 
 void ShowStatistics();
 

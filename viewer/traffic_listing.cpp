@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "door/output/ansi_control.h"
-#include "door/output/pipe_writer.h"
-#include "door/output/text_utils.h"
-#include "platform/pc/dos_file.h"
+#include "quorbel/ansi_control.h"
+#include "quorbel/dos_file.h"
+#include "quorbel/pipe_writer.h"
+#include "quorbel/text_utils.h"
 #include "viewer/binkd_record.h"
 #include "viewer/date_prompt.h"
 #include "viewer/history_record.h"

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/pc/dos_file.h"
+#include "quorbel/dos_file.h"
 #include "viewer/binkd_record.h"
 #include "viewer/history_record.h"
 #include "viewer/viewer_settings.h"

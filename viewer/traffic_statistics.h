@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/pc/text.h"
+#include "quorbel/text.h"
 
 constexpr int kStatisticsDays = 30;
 constexpr std::size_t kBusiestLinks = 8;

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
-#include "door/output/text_utils.h"
-#include "platform/pc/dos_file.h"
-#include "platform/pc/exit_chain.h"
+#include "quorbel/dos_file.h"
+#include "quorbel/exit_chain.h"
+#include "quorbel/text_utils.h"
 
 ViewerSettingsRecord ViewerSettings;
 

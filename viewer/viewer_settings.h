@@ -1,7 +1,7 @@
 // The viewer's own settings: lines 6 to 11 of quorbel.cfg.
 #pragma once
 
-#include "platform/pc/text.h"
+#include "quorbel/text.h"
 
 struct ViewerSettingsRecord {
     Text InboundHistoryFile;

@@ -1,10 +1,10 @@
 // The sysop chat: both sides type, each in its own colour, with a simple word wrap.
-#include "door/call/chat.h"
+#include "quorbel/chat.h"
 
 #include "door/call/key_input.h"
 #include "door/output/ansi_control.h"
 #include "door/output/pipe_writer.h"
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/pc/console.h"
 
 namespace {

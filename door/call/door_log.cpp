@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "door/call/node_switch.h"
 #include "door/call/status_line.h"
-#include "door/setup/door_state.h"
-#include "door/setup/switches.h"
+#include "door/state/door_state.h"
 #include "platform/line/fossil_driver.h"
 #include "platform/pc/exit_chain.h"
 #include "platform/pc/log_file.h"

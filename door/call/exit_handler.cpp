@@ -5,7 +5,7 @@
 #include "door/call/door_log.h"
 #include "door/call/status_line.h"
 #include "door/serial/fossil.h"
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/pc/console.h"
 #include "platform/pc/exit_chain.h"
 #include "platform/pc/plain_lines.h"

@@ -1,7 +1,7 @@
 // The door's exit procedure and the fatal stop.
 #pragma once
 
-#include "platform/pc/text.h"
+#include "quorbel/text.h"
 
 void DoorExitHandler();
 [[noreturn]] void DoorFatal(const Text& message);

@@ -1,18 +1,17 @@
 // Key input from the caller and the local keyboard, the carrier watch and the sysop keys.
 #include "door/call/key_input.h"
 
-#include "door/call/chat.h"
 #include "door/call/door_log.h"
 #include "door/call/multitasker.h"
 #include "door/call/status_line.h"
 #include "door/output/saved_screen.h"
 #include "door/serial/fossil.h"
-#include "door/setup/door_state.h"
-#include "door/setup/drop_files.h"
+#include "door/state/door_state.h"
 #include "platform/pc/console.h"
 #include "platform/pc/dos_file.h"
 #include "platform/pc/exit_chain.h"
 #include "platform/pc/plain_lines.h"
+#include "quorbel/chat.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // OS/2 DOS box, as the emulated PC's host answers for them.
 #include "door/call/multitasker.h"
 
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/pc/multitasker_host.h"
 
 namespace {

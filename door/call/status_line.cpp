@@ -3,13 +3,13 @@
 
 #include "door/call/multitasker.h"
 #include "door/output/pipe_writer.h"
-#include "door/output/text_utils.h"
 #include "door/serial/fossil.h"
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
 #include "platform/pc/exit_chain.h"
 #include "platform/pc/screen.h"
+#include "quorbel/text_utils.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include "door/output/ansi_control.h"
 #include "door/serial/fossil.h"
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/pc/console.h"
 #include "platform/pc/pc_colour.h"
 #include "platform/pc/screen.h"
-#include "platform/pc/whole_number.h"
+#include "quorbel/whole_number.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/pc/text.h"
+#include "quorbel/text.h"
 
 void AnsiEmulatorWrite(const Text& text);
 void AnsiEmulatorWriteBytes(std::string_view bytes);  // the same for bytes not in a text

@@ -2,20 +2,18 @@
 
 #include <string_view>
 
-#include "door/call/key_input.h"
 #include "door/output/ansi_control.h"
 #include "door/output/ansi_emulator.h"
-#include "door/output/text_utils.h"
 #include "door/serial/fossil.h"
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/pc/console.h"
-#include "platform/pc/whole_number.h"
+#include "quorbel/text_utils.h"
+#include "quorbel/whole_number.h"
 
 namespace {
 
 constexpr char kPipe = '|';
 constexpr char kEscape = '\x1B';
-constexpr uint8_t kLineFeed = 0x0A;
 constexpr std::string_view kCallerLineEnd = "\r\n";  // CR LF to the caller
 constexpr std::string_view kLocalLineEnd = "\n\r";   // LF CR through the emulator
 
@@ -98,7 +96,8 @@ void DoorSendLine(const Text& text) {
         ConsoleLineEnd();
     }
     if (++DoorState.LineCount == kPauseAtLineCount) {
-        if (DoorState.PauseEnabled == 1) DoorPause();
+        // The pause waits for a key, which is the call's business: it is handed in.
+        if (DoorState.PauseEnabled == 1 && DoorState.PauseHook != nullptr) DoorState.PauseHook();
         DoorState.LineCount = 1;
     }
 }
@@ -142,18 +141,4 @@ void DoorWriteColoursOnly(const Text& text) {
 void DoorWriteLn(const Text& text) {
     DoorWrite(text);
     DoorNewLine();
-}
-
-void DoorPause() {
-    uint8_t fore = DoorState.CurrentFore;
-    uint8_t back = DoorState.CurrentBack;
-    DoorState.LineCount = 1;
-    bool built_in = DoorState.PausePrompt.empty();
-    DoorWrite(built_in ? Text(kBuiltInPausePrompt) : DoorState.PausePrompt);
-    while (DoorGetKey() == kLineFeed) {
-    }
-    int erase = built_in ? kBuiltInPromptErase : VisibleLength(DoorState.PausePrompt);
-    for (int i = 0; i < erase; ++i) DoorSend("\x08");
-    DoorClearEol();
-    DoorSetColours(fore, back);
 }

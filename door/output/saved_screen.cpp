@@ -4,7 +4,7 @@
 
 #include "door/output/ansi_control.h"
 #include "door/serial/fossil.h"
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/pc/console.h"
 
 namespace {

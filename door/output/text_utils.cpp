@@ -1,8 +1,8 @@
-#include "door/output/text_utils.h"
+#include "quorbel/text_utils.h"
 
 #include <charconv>
 
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 
 Text SplitAt(char delimiter, Text& source) {
     std::string_view all = source.view();

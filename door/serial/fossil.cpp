@@ -1,6 +1,6 @@
 #include "door/serial/fossil.h"
 
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/line/fossil_driver.h"
 
 namespace {

@@ -7,13 +7,13 @@
 
 #include "door/call/door_log.h"
 #include "door/call/exit_handler.h"
-#include "door/output/text_utils.h"
-#include "door/setup/door_state.h"
 #include "door/setup/switches.h"
+#include "door/state/door_state.h"
 #include "platform/pc/console.h"
 #include "platform/pc/dos_file.h"
 #include "platform/pc/exit_chain.h"
 #include "platform/pc/plain_lines.h"
+#include "quorbel/text_utils.h"
 
 namespace {
 

@@ -4,19 +4,21 @@
 #include "door/call/door_log.h"
 #include "door/call/exit_handler.h"
 #include "door/call/multitasker.h"
+#include "door/call/page_pause.h"
 #include "door/call/status_line.h"
 #include "door/output/ansi_control.h"
-#include "door/output/text_utils.h"
 #include "door/serial/fossil.h"
 #include "door/setup/config_file.h"
-#include "door/setup/door_state.h"
 #include "door/setup/drop_files.h"
+#include "door/setup/help_screen.h"
 #include "door/setup/local_login.h"
+#include "door/state/door_state.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/console.h"
 #include "platform/pc/exit_chain.h"
 #include "platform/pc/plain_lines.h"
 #include "platform/terminal/monitor_server.h"
+#include "quorbel/text_utils.h"
 
 namespace {
 
@@ -122,9 +124,14 @@ void DoorDefaults() {
     DoorState.ConfigFileName = "door.cfg";
     MarkActivity();
     DoorState.ChatHook = nullptr;
+    DoorState.PauseHook = DoorPause;
 }
 
 void DoorStart() {
+    if (HelpScreenAsked()) {
+        ShowHelpScreen();
+        Halt(1);
+    }
     ResetStartFields();
     InstallExitHandler();
     DoorState.StatusNeedsFrame = 1;

@@ -1,6 +1,6 @@
-// Load-time defaults and the door start-up.
+// Load-time defaults and the door start-up; what a door calls is in quorbel/door_start.h.
 #pragma once
 
-void DoorDefaults();
-void DoorStart();
+#include "quorbel/door_start.h"
+
 void DoorReadDropFile();

@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "door/call/exit_handler.h"
-#include "door/output/text_utils.h"
-#include "door/setup/door_state.h"
 #include "door/setup/switches.h"
+#include "door/state/door_state.h"
 #include "platform/line/fossil_driver.h"
 #include "platform/line/line_target.h"
 #include "platform/pc/dos_file.h"
-#include "platform/pc/whole_number.h"
+#include "quorbel/text_utils.h"
+#include "quorbel/whole_number.h"
 
 namespace {
 
@@ -289,12 +289,4 @@ void ReadDoor32Sys() {
     DoorState.LocalMode = 0;
     DoorState.ComPort = 1;  // COM1, FOSSIL port 0 once the drop-file step counts from 0
     if (type >= kDoor32Serial) NameDoor32Line(type, handle);
-}
-
-bool HostIsSynchronet() {
-    return DoorState.BbsSoftware.view().starts_with("Synchronet");
-}
-
-bool HostIsWwiv() {
-    return DoorState.BbsSoftware.view().starts_with("WWIV");
 }

@@ -7,10 +7,3 @@ void ReadDoorSys();
 // descriptor the BBS handed over (unless FOSSIL_COM1 says otherwise).
 // A connection of type 0 (local) is a call on port 0 when FOSSIL_COM1 names the line.
 void ReadDoor32Sys();
-
-// The BBS as DOOR32.SYS line 4 names it: the line starts with the name the BBS writes
-// there ("Synchronet BBS for Linux  Version 3.22a", "WWIV 5.9.0"); a name further on in
-// the line is not the BBS's.
-bool HostIsSynchronet();
-// WWIV writes the time left on line 9 in seconds.
-bool HostIsWwiv();

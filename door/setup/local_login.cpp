@@ -7,13 +7,13 @@
 
 #include "door/call/key_input.h"
 #include "door/output/pipe_writer.h"
-#include "door/output/text_utils.h"
-#include "door/setup/door_state.h"
 #include "door/setup/switches.h"
+#include "door/state/door_state.h"
 #include "platform/pc/command_line.h"
 #include "platform/pc/console.h"
 #include "platform/pc/exit_chain.h"
-#include "platform/pc/whole_number.h"
+#include "quorbel/text_utils.h"
+#include "quorbel/whole_number.h"
 
 namespace {
 

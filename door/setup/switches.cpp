@@ -5,16 +5,13 @@
 #include <string>
 
 #include "door/call/exit_handler.h"
-#include "door/output/text_utils.h"
-#include "door/setup/door_state.h"
+#include "door/call/node_switch.h"
+#include "door/state/door_state.h"
 #include "platform/pc/command_line.h"
-#include "platform/pc/whole_number.h"
+#include "quorbel/text_utils.h"
+#include "quorbel/whole_number.h"
 
 namespace {
-
-constexpr int32_t kHighestNode = 255;
-// The most of a /N value that a message quotes.
-constexpr std::size_t kMaxShownValue = 20;
 
 // A directory ends with a backslash, so that a file name can be put straight after it;
 // an empty value is the root of the current drive.
@@ -23,28 +20,9 @@ Text AsDirectory(Text value) {
     return value;
 }
 
-// The switch letter in capitals (/l works as /L); 0 for a parameter that is no switch.
-char SwitchLetter(const Text& parameter) {
-    if (parameter.size() < 2 || parameter[0] != '/') return 0;
-    return UpperCase(Text(parameter.view().substr(1, 1)))[0];
-}
-
 [[noreturn]] void RefuseNode(const Text& shown) {
     DoorState.RefusedNode = shown;
     DoorFatal(Text("Node ") + shown + " is not a node this door can serve (1 to 255)");
-}
-
-NodeSwitch ReadNodeSwitch(const Text& value) {
-    NodeSwitch found;
-    found.given = true;
-    int32_t number = 0;
-    if (ParseWholeNumber(value.view(), number)) {
-        found.shown = Text(std::to_string(number));
-        if (number >= 1 && number <= kHighestNode) found.node = static_cast<uint8_t>(number);
-    } else {
-        found.shown = Text("\x22") + Text(value.view().substr(0, kMaxShownValue)) + "\x22";
-    }
-    return found;
 }
 
 // The value is taken as given: a directory's name is matched as written, and numbers read
@@ -86,18 +64,4 @@ void DoorParseSwitches() {
 uint8_t NodeNumberOrStop(int32_t number) {
     if (number < 0 || number > kHighestNode) RefuseNode(Text(std::to_string(number)));
     return static_cast<uint8_t>(number);
-}
-
-NodeSwitch LastNodeSwitch() {
-    NodeSwitch found;
-    for (int i = 1; i <= ParamCount(); ++i) {
-        const Text parameter = ParamStr(i);
-        if (SwitchLetter(parameter) == 'N')
-            found = ReadNodeSwitch(Text(parameter.view().substr(2)));
-    }
-    return found;
-}
-
-bool NodeSwitchGiven() {
-    return LastNodeSwitch().given;
 }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/pc/text.h"
+#include "door/call/node_switch.h"
 
 void DoorParseSwitches();
 
@@ -12,17 +12,3 @@ void DoorParseSwitches();
 // silently be another node (its socket, its DORINFO file, its status line): the door stops
 // instead, with a message and exit code 1.
 uint8_t NodeNumberOrStop(int32_t number);
-
-// The last /N switch of the command line, read before the switches are applied.
-struct NodeSwitch {
-    bool given = false;
-    // 1 to 255; 0 when the value names no node the door serves (0, above 255, not a
-    // number): /N then stops the door, as 0 would read DORINFO0.DEF, node 10's file.
-    uint8_t node = 0;
-    // The value as messages name it: the number, or the text as given when it is none.
-    Text shown;
-};
-NodeSwitch LastNodeSwitch();
-
-// The command line holds a /N switch (a drop file that names the node gives way to it).
-bool NodeSwitchGiven();

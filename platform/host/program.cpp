@@ -1,6 +1,9 @@
+// Floor host/, the top of platform/: the wiring. It picks the backends and the lines and
+// registers what the floors below need of each other.
+//
 // The program's frame: starts the emulated PC, runs the main body, and ends with an exit
 // code after the exit chain has run, the sysop's terminal given back as it was found.
-#include "platform/host/program.h"
+#include "quorbel/program.h"
 
 #include <unistd.h>
 

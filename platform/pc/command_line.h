@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/text.h"
+#include "quorbel/command_line.h"
+#include "quorbel/text.h"
 
 void SetCommandLine(int argc, char** argv);                       // argv[0] is the program
 void SetCommandLine(const std::vector<std::string>& parameters);  // parameters only (tests)
-int ParamCount();
-Text ParamStr(int index);  // 1-based; empty when there is no such parameter

@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/pc/text.h"
+#include "quorbel/console.h"
+#include "quorbel/text.h"
 
 // Bytes at the cursor in ConsoleAttr. CR: window's first column. LF: down one row.
 // BS: one column left, not past the left edge, nothing erased. BEL: a beep.
@@ -26,8 +27,6 @@ Text ConsoleReadLine();
 void ConsoleClear();     // the window in ConsoleAttr blanks; cursor to its top left
 void ConsoleClearEol();  // blanks from the cursor to the window's right edge; cursor stays
 void ConsoleGotoXY(int column, int row);  // outside the window (0 included): ignored
-int ConsoleColumn();
-int ConsoleRow();
 // Screen coordinates; ignored when left > right, top > bottom, any is 0, right > 80 or
 // bottom > 25; otherwise sets the window and puts the cursor at its top left.
 void ConsoleSetWindow(int left, int top, int right, int bottom);
@@ -41,7 +40,6 @@ uint8_t ConsoleGetKey();   // waits; an extended key gives 0, then its scan code
 // is in memory only) or the sysop's terminal has hung up. Keys already typed still wait.
 bool ConsoleHasKeyboard();
 
-void ConsoleDelay(uint32_t ms);
 void ConsoleTone(unsigned hz);
 void ConsoleToneOff();
 // Sets the cursor shape in scan lines (6, 7 is the normal underline cursor).

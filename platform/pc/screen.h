@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-constexpr int kScreenColumns = 80;
-constexpr int kScreenRows = 25;
+#include "quorbel/console.h"
 
 // One cell of video memory: the code page 437 character, then the attribute
 // (background x 16 + foreground, bit 7 blink).

@@ -1,4 +1,4 @@
-#include "platform/pc/whole_number.h"
+#include "quorbel/whole_number.h"
 
 #include <cstdint>
 

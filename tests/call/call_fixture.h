@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "door/call/status_line.h"
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/pc/console.h"
 #include "platform/pc/console_backend.h"
 #include "platform/pc/multitasker_host.h"

@@ -1,4 +1,4 @@
-#include "door/call/chat.h"
+#include "quorbel/chat.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "door/call/key_input.h"
 #include "door/output/ansi_control.h"
 #include "door/output/pipe_writer.h"
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/pc/console.h"
 #include "platform/pc/screen.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "call/call_fixture.h"
-#include "door/setup/door_state.h"
 #include "door/setup/switches.h"
+#include "door/state/door_state.h"
 #include "platform/pc/command_line.h"
 #include "platform/pc/exit_chain.h"
 #include "platform/pc/log_file.h"

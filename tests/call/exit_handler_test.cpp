@@ -4,7 +4,7 @@
 
 #include "call/call_fixture.h"
 #include "door/serial/fossil.h"
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/pc/console.h"
 #include "platform/pc/exit_chain.h"
 

@@ -9,7 +9,7 @@
 
 #include "call/call_fixture.h"
 #include "door/call/status_line.h"
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/pc/console.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/plain_lines.h"

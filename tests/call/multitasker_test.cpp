@@ -4,7 +4,7 @@
 
 #include "call/call_fixture.h"
 #include "door/setup/door_start.h"
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "call/call_fixture.h"
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/pc/console.h"
 #include "platform/pc/screen.h"
 

@@ -9,9 +9,13 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$dest"
 DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
 
-# The files of the package too (scripts/check-package.sh), in C order.
-expected=$(cat "$source/tests/install/installed-files.txt")
-actual=$(cd "$dest" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+# The files of both packages too (scripts/check-package.sh), in C order: the list names
+# the library directory and the build type of the CMake package's file as placeholders.
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+buildtype=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt" | tr A-Z a-z)
+expected=$(awk '{ print $2 }' "$source/tests/install/installed-files.txt" |
+  sed "s#/LIBDIR/#/$libdir/#; s#-BUILDTYPE#-$buildtype#" | LC_ALL=C sort)
+actual=$(cd "$dest" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || fail "installed files differ:$(diff <(echo "$expected") <(echo "$actual"))"
 
 # The examples name the installed program, and nothing is left unconfigured.

@@ -6,7 +6,7 @@ set -euo pipefail
 dest=$1 version=$2
 command -v mandoc >/dev/null || { echo "mandoc is not installed (scripts/install-deps.sh)"; exit 77; }
 status=0
-for page in "$dest"/usr/share/man/man1/*.1.gz; do
+for page in "$dest"/usr/share/man/man1/*.1.gz "$dest"/usr/share/man/man3/*.3.gz; do
   lint=$(mandoc -T lint -W style "$page" 2>&1) || true
   [ -z "$lint" ] || { echo "$lint"; status=1; }
   text=$(mandoc -T utf8 "$page" | col -b)

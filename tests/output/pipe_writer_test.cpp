@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "door/call/page_pause.h"
 #include "door/output/ansi_control.h"
 #include "door/output/ansi_emulator.h"
 #include "output/output_fixture.h"
@@ -228,6 +229,7 @@ TEST_F(PipeWriterTest, LineCountCyclesWithoutPauseWhenPausingIsOff) {
 
 TEST_F(PipeWriterTest, LineCountAboveTheCycleCountsOnWithoutPause) {
     DoorState.PauseEnabled = 1;
+    DoorState.PauseHook = DoorPause;
     DoorGotoXY(1, 25);
     EXPECT_EQ(DoorState.LineCount, 25);
     for (int i = 0; i < 30; ++i) DoorNewLine();
@@ -239,6 +241,7 @@ const std::string kPromptSent = "\x1B[1;34m>> \x1B[1;37mPaused Hit a Key \x1B[1;
 
 TEST_F(PipeWriterTest, TwentyThirdLineEndPausesUntilAKeyOtherThanLineFeed) {
     DoorState.PauseEnabled = 1;
+    DoorState.PauseHook = DoorPause;
     DoorSetColours(3, 1);
     line.sent.clear();
     TypeKeys("\n\nxy");

@@ -1,10 +1,10 @@
-#include "door/output/text_utils.h"
+#include "quorbel/text_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 
 namespace {
 

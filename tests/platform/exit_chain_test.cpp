@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/host/program.h"
 #include "platform/pc/command_line.h"
 #include "platform/pc/console.h"
+#include "quorbel/program.h"
 #include "support/fakes.h"
 
 namespace {

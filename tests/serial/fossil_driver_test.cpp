@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "door/serial/fossil.h"
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/line/line_port.h"
 #include "platform/line/utf8_codec.h"
 #include "platform/pc/clock.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/pc/command_line.h"
 #include "platform/pc/console.h"
 #include "platform/pc/exit_chain.h"

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "door/call/exit_handler.h"
-#include "door/setup/door_state.h"
+#include "door/call/page_pause.h"
+#include "door/state/door_state.h"
 #include "platform/line/fossil_driver.h"
 #include "platform/pc/command_line.h"
 #include "platform/pc/console.h"
@@ -78,6 +79,7 @@ TEST_F(DoorStartTest, DefaultsGiveTheLoadValues) {
     EXPECT_EQ(DoorState.IdleLimitMinutes, 5);
     EXPECT_EQ(DoorState.ConfigFileName, "door.cfg");
     EXPECT_EQ(DoorState.ChatHook, nullptr);
+    EXPECT_EQ(DoorState.PauseHook, &DoorPause);
     EXPECT_LE(DoorState.UnderDesqview + DoorState.UseInt2FIdle, 1);
 }
 
@@ -303,6 +305,39 @@ TEST_F(DoorStartTest, DorinfoWithLocalRateButAPortStaysLocal) {
 
 // /N0 would read DORINFO0.DEF, which DOS BBSes write for node 10: that caller's file, under
 // node 1's name. The door stops instead.
+// A door's help screen: /? first on the command line shows it and stops before the call
+// starts; a door without one, or a /? further on, starts the call as usual.
+TEST_F(DoorStartTest, SlashQuestionMarkShowsTheDoorsHelpScreen) {
+    static constexpr const char* kHelp[] = {"Number door help", "/L  local mode", nullptr};
+    const struct {
+        bool help;
+        Lines parameters;
+        bool shown;
+    } cases[] = {
+        {true, {"/?"}, true},   {true, {"/?", "/L"}, true},
+        {false, {"/?"}, false}, {true, {"/B9600", "/?"}, false},
+        {true, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameters.empty() ? "" : c.parameters[0]);
+        Restart();
+        WriteConfig("DOOR.SYS");
+        CopyFixture("DOOR.SYS", "DOOR.SYS");
+        SetCommandLine(c.parameters);
+        DoorState.HelpScreen = c.help ? kHelp : nullptr;
+        if (c.shown) {
+            EXPECT_HALT(DoorStart(), 1);
+            EXPECT_EQ(RowWith("Number door help"), 1) << ScreenText();
+            EXPECT_EQ(RowWith("/L  local mode"), 2) << ScreenText();
+            EXPECT_EQ(DoorState.UserName, "");
+        } else {
+            DoorStart();
+            EXPECT_EQ(RowWith("Number door help"), 0) << ScreenText();
+            EXPECT_NE(DoorState.UserName, "");
+        }
+    }
+}
+
 TEST_F(DoorStartTest, NodeSwitchNamesTheDorinfoAndNodeZeroIsRefused) {
     WriteConfig("DORINFO.DEF");
     WriteDorinfo("1", "30", "DORINFO2.DEF");

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "door/serial/fossil.h"
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/line/fossil_driver.h"
 #include "platform/pc/command_line.h"
 #include "platform/pc/exit_chain.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/pc/command_line.h"
 #include "platform/pc/keyboard.h"
 #include "setup/setup_support.h"

@@ -1,6 +1,6 @@
 #include "support/fakes.h"
 
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/line/fossil_driver.h"
 #include "platform/pc/command_line.h"
 #include "platform/pc/console.h"

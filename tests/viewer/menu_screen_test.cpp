@@ -1,7 +1,7 @@
 #include "viewer/menu_screen.h"
 
 #include "door/output/ansi_control.h"
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "viewer_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "door/setup/door_state.h"
+#include "door/state/door_state.h"
 #include "platform/pc/console.h"
 #include "platform/pc/screen.h"
 #include "support/fakes.h"

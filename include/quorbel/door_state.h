@@ -1,14 +1,21 @@
-// The door's one global record: caller, BBS, line, time, screen and key-input state.
-// Every door operation reads and writes DoorState directly; the application sets only
-// ConfigFileName and ProgramName, before DoorStart.
+// The door's one global record, DoorState: caller, BBS, line, time, screen and key-input
+// state. Every kit procedure reads and writes it directly. A door reads what it likes (the
+// caller's name, the line's rate, AnsiOn, LocalMode...) and sets, between DoorDefaults and
+// DoorStart: ConfigFileName (its configuration file, lines 1 to 4 the kit's), ProgramName
+// (its name on the status line), HelpScreen (what /? shows); after DoorStart:
+// OutOfTimeText (what the caller reads when the time is up; DoorStart empties it, and a
+// call that has no time from the start ends with the kit's own); any time: PauseEnabled,
+// PausePrompt, StatusLineOn, ChatHook. The other fields are the kit's own bookkeeping.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/pc/exit_chain.h"
-#include "platform/pc/text.h"
+#include "quorbel/exit_chain.h"
+#include "quorbel/export.h"
+#include "quorbel/text.h"
 
 using ChatProcedure = void (*)();
+using PauseProcedure = void (*)();
 
 struct DoorStateRecord {
     int16_t PollCount = 0;
@@ -37,7 +44,11 @@ struct DoorStateRecord {
     int16_t SecurityLevel = 0;
     uint32_t BaudRate = 0;  // bits per second, all 32 bits (230400, 460800 ...)
     uint8_t KeyFromRemote = 0;
+    // A chat of the door's own for Alt-C (nullptr: DoorChat).
     ChatProcedure ChatHook = nullptr;
+    // The page pause the pipe writer calls when PauseEnabled is 1 (DoorDefaults hands in
+    // the kit's own); output never waits for keys itself.
+    PauseProcedure PauseHook = nullptr;
     uint16_t IdleLimitMinutes = 0;
     Text DropFilePath;
     uint8_t ChatEnded = 0;
@@ -77,6 +88,10 @@ struct DoorStateRecord {
     // A node number the door refused (a switch, a drop file or the local log-in named it),
     // as its message names it; the door log then gives the lines no node's file.
     Text RefusedNode;
+    // The help screen /? as the first parameter shows on the sysop's screen before the door
+    // stops with exit code 1: its lines, the last one followed by nullptr. nullptr: /? is
+    // no switch of the door's.
+    const char* const* HelpScreen = nullptr;
 
     // The local ANSI emulator's own fields.
     Text EmuParamText;
@@ -90,10 +105,7 @@ struct DoorStateRecord {
     uint8_t EmuSavedAttr = 0;
 };
 
-extern DoorStateRecord DoorState;
-
-// Every field back to zero, empty or none, as at program start (tests).
-void ResetDoorState();
+extern QUORBEL_DOOR_API DoorStateRecord DoorState;
 
 // Drop-file kinds held in DropFileKind.
 constexpr uint8_t kDropFileLocal = 1;

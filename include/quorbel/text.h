@@ -1,5 +1,6 @@
-// Text values: length-prefixed byte strings of code page 437, at most 255 bytes.
-// Every operation that would build a longer text keeps its first 255 bytes.
+// Text values: length-prefixed byte strings of code page 437, at most 255 bytes, as every
+// text of the door is. Every operation that would build a longer text keeps its first 255
+// bytes.
 #pragma once
 
 #include <cstdint>

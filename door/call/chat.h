@@ -1,4 +1,0 @@
-// The sysop chat, started by Alt-C at the local keyboard during a key wait.
-#pragma once
-
-void DoorChat();

@@ -1,7 +1,0 @@
-#include "door/setup/door_state.h"
-
-DoorStateRecord DoorState;
-
-void ResetDoorState() {
-    DoorState = DoorStateRecord{};
-}
