@@ -10,17 +10,18 @@ usage: scripts/try-bbs.sh synchronet|enigma|wwiv BED-DIR
   quorbel-monitor, the time limit, the door log), prints a table (mode, step, result) and exits
   non-zero when a step fails. Run by hand; it is not part of scripts/test.sh or CI, which cannot
   fetch or build a BBS. The BBS's configuration is given back as it was at the end.
-  The door is QUORBEL_BUILD/quorbel (default: build/ of this repository). Where the bed has no
-  BED-DIR/doors/quorbel, it is made from demo/ (quorbel.cfg and the two history files).
+  The door is QUORBEL_BUILD/quorbel (default: build/ of this repository). The door folders a
+  walk needs (BED-DIR/doors/quorbel*) are made from demo/ (quorbel.cfg and the two history
+  files) where the bed has none.
   synchronet: BED-DIR as laid out by the Synchronet bed's SETUP.md (bbs/ctrl, sbbs-up.sh,
         sbbs-down.sh, bbsclient.py) with the user "Bob Caller", password Harbour9Lights.
   enigma: BED-DIR as laid out by the ENiGMA½ bed's SETUP.md (bbs/, bbs-up.sh, bbs-down.sh,
-        bbsclient.py, keys.py) with the user "tester", password Zebra-Lamp-77.
+        bbsclient.py) with the user "tester", password Zebra-Lamp-77.
   wwiv: BED-DIR as laid out by the WWIV bed's SETUP.md (bbs/, doors/quorbel/, wwiv-up.sh,
         wwiv-down.sh, bbsclient.py and call.py, users "Carl Caller" CALL42 at level 10).
 USAGE
 }
-set -u
+set -u -o pipefail
 [ $# -eq 2 ] || { usage >&2; exit 2; }
 HOST=$1
 case $HOST in

@@ -77,7 +77,14 @@ class Enigma(walk.Host):
         c.send((TIME_COMMAND if timed else COMMAND) + '\r')
         return c, c.wait_screen(MENU, 30)
 
+    pressed = 0.0
+
     def at_bbs(self, c):
+        """At the doors menu's prompt. ENiGMA½ may first show a screen that waits for a key
+        (an achievement: "You've spent 10 minutes playing doors!"): a key once a second."""
+        if 'smash your keyboard' in c.text() and time.time() - self.pressed > 1:
+            c.send('\r')
+            self.pressed = time.time()
         return at_prompt(c, 'Doors Menu')
 
     def log_off(self, c):
