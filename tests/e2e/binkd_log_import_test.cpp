@@ -67,6 +67,12 @@ ToolRun RunTool(const e2e::TempDir& dir, const std::vector<std::string>& args,
     return run;
 }
 
+// The log written to binkd.log in dir and imported into in.his and out.his, its year 2026.
+ToolRun Import(const e2e::TempDir& dir, const std::string& log) {
+    dir.Write("binkd.log", log);
+    return RunTool(dir, {"from-binkd-log", "binkd.log", "in.his", "out.his", "--year=2026"});
+}
+
 // One line of binkd's log; mark is binkd's level sign (' ', '+', '-', '?', '!').
 std::string Line(const std::string& when, unsigned pid, const std::string& text, char mark = ' ') {
     return std::string(1, mark) + " " + when + " [" + std::to_string(pid) + "] " + text + "\n";
@@ -187,9 +193,7 @@ TEST(BinkdLogImport, ASessionEndsAtItsDoneLineOrWhereItsProcessStartsAnother) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         e2e::TempDir dir;
-        dir.Write("binkd.log", c.log);
-        const ToolRun run =
-            RunTool(dir, {"from-binkd-log", "binkd.log", "in.his", "out.his", "--year=2026"});
+        const ToolRun run = Import(dir, c.log);
         EXPECT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(Records(dir, "out.his"), c.written);
         EXPECT_EQ(Records(dir, "in.his"), "");
@@ -241,9 +245,7 @@ TEST(BinkdLogImport, YearsAreCountedOnTheDoneLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         e2e::TempDir dir;
-        dir.Write("binkd.log", c.log);
-        const ToolRun run =
-            RunTool(dir, {"from-binkd-log", "binkd.log", "in.his", "out.his", "--year=2026"});
+        const ToolRun run = Import(dir, c.log);
         ASSERT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(Records(dir, "in.his"), c.in);
         EXPECT_EQ(Records(dir, "out.his"), c.out);
@@ -331,9 +333,7 @@ TEST(BinkdLogImport, NulBytesAndLargeCountsLoseNoSession) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         e2e::TempDir dir;
-        dir.Write("binkd.log", c.log);
-        const ToolRun run =
-            RunTool(dir, {"from-binkd-log", "binkd.log", "in.his", "out.his", "--year=2026"});
+        const ToolRun run = Import(dir, c.log);
         EXPECT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(Records(dir, "out.his"), c.written);
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
