@@ -97,11 +97,7 @@ class Synchronet(walk.Host):
                     break
                 c.send('Q\r')
                 c.wait_quiet(0.8, 5)
-            c.send('O')
-            c.wait_quiet(0.8, 5)
-            c.send('Y')
-            c.pump(2)
-        c.close()
+        walk.say_goodbye(c)
 
     def node_free(self, mark):
         """Node 1 waits for a caller again (its status in node.dab, the first byte, is 0)."""

@@ -196,6 +196,17 @@ class DoorLog:
             print('#\t' + l)
 
 
+def say_goodbye(c):
+    """At the main menu of a BBS whose O logs off and asks to be sure (Synchronet, WWIV): O,
+    Y, and the line closed."""
+    if not c.closed:
+        c.send('O')
+        c.wait_quiet(0.8, 5)
+        c.send('Y')
+        c.pump(2)
+    c.close()
+
+
 class Host:
     """What a BBS's walk brings to the steps below. A walk sets the fields and overrides the
     methods whose BBS differs from the default."""

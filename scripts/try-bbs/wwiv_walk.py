@@ -52,11 +52,7 @@ class Wwiv(walk.Host):
             if CHAINS in c.text():
                 c.send('Q')
                 c.wait_quiet(0.8, 5)
-            c.send('O')
-            c.wait_quiet(0.8, 5)
-            c.send('Y')
-            c.pump(2)
-        c.close()
+        walk.say_goodbye(c)
 
     def node_mark(self):
         return os.path.getsize(self.console)
