@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/pc/standard_descriptors.h"
 #include "tools/history_tool_binkd_log.h"
 #include "viewer/binkd_record.h"
 #include "viewer/history_record.h"
@@ -611,6 +612,7 @@ int FromBinkdLogCommand(const std::string& log_path, const std::string& in_path,
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldClosedStandardDescriptors();
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::cout << "quorbel-history " << QUORBEL_VERSION << "\n";
         return 0;

@@ -18,6 +18,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
 #include "platform/pc/signals.h"
+#include "platform/pc/standard_descriptors.h"
 #include "platform/terminal/monitor_protocol.h"
 #include "platform/terminal/terminal_backend.h"
 
@@ -284,6 +285,7 @@ int Report(Ending ending, const Mirror& mirror, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldClosedStandardDescriptors();
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("quorbel-monitor %s\n", QUORBEL_VERSION);
         return 0;

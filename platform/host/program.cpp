@@ -22,6 +22,7 @@
 #include "platform/pc/exit_chain.h"
 #include "platform/pc/plain_lines.h"
 #include "platform/pc/signals.h"
+#include "platform/pc/standard_descriptors.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace {
@@ -72,6 +73,7 @@ void RestoreConsoleOnExit() {
 }  // namespace
 
 int RunProgram(int argc, char** argv, void (*body)()) {
+    HoldClosedStandardDescriptors();
     SetCommandLine(argc, argv);
     SetCallersLineCheck(FossilLineUsesDescriptor);
     InstallSignalHandlers();

@@ -138,15 +138,22 @@ std::string DescriptorProblem(int fd, const std::string& label) {
     return {};
 }
 
-// A descriptor the BBS hands over is a connection to the caller: open both ways (not one
-// end of a pipe to the BBS's log), not a listening or unconnected socket, and inherited:
-// every descriptor the door opens itself is close-on-exec, so one that is was not handed
-// over (a handle naming a number where the BBS passed nothing). Empty when it is one.
-std::string HandedOverProblem(int fd, const std::string& label) {
+// A caller's line named by number was inherited: every descriptor the door opens itself is
+// close-on-exec, so one that is was not handed over (a number where the BBS or the
+// sysop's wrapper passed nothing, which the door's own signal pipe or log may have taken).
+std::string OwnDescriptorProblem(int fd, const std::string& label) {
     const int fd_flags = fcntl(fd, F_GETFD);
     if (fd_flags >= 0 && (fd_flags & FD_CLOEXEC) != 0) {
         return label + " is the door's own, not a line handed over";
     }
+    return {};
+}
+
+// A descriptor the BBS hands over is a connection to the caller: inherited, open both ways
+// (not one end of a pipe to the BBS's log), not a listening or unconnected socket. Empty
+// when it is one.
+std::string HandedOverProblem(int fd, const std::string& label) {
+    if (std::string problem = OwnDescriptorProblem(fd, label); !problem.empty()) return problem;
     if ((fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR) {
         return label + " is not open for reading and writing";
     }
@@ -205,9 +212,12 @@ std::string LineProblem(int port, const ConfiguredLine& line) {
             const std::string label =
                 "descriptor " + std::to_string(target.fd) + " from " + line.origin;
             std::string problem = DescriptorProblem(target.fd, label);
-            // A line named by a drop file is held to what a BBS hands over.
-            if (problem.empty() && line.origin != EnvironmentName(port)) {
-                problem = HandedOverProblem(target.fd, label);
+            // A line named by a drop file is held to what a BBS hands over; one the
+            // environment names need only have been passed on.
+            if (problem.empty()) {
+                problem = line.origin != EnvironmentName(port)
+                              ? HandedOverProblem(target.fd, label)
+                              : OwnDescriptorProblem(target.fd, label);
             }
             return problem;
         }

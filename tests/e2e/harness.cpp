@@ -236,6 +236,7 @@ void DoorProcess::Start(const LaunchOptions& options) {
             dup2(errors_fds[1] >= 0 ? errors_fds[1] : pipe_fds[1], 2);
         }
         MoveGivenFds(options.fds);
+        for (const int fd : options.closed) close(fd);
         if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0) _exit(126);
         sigset_t none;
         sigemptyset(&none);

@@ -45,6 +45,8 @@ struct LaunchOptions {
     // Descriptors the program inherits: {descriptor in the test, number in the program}
     // (say a socketpair end for FOSSIL_COM1=fd:N). Numbers 3 and up.
     std::vector<std::pair<int, int>> fds;
+    // Standard descriptors (0, 1, 2) the program starts without (closed after its set-up).
+    std::vector<int> closed;
     ConsoleMode console = ConsoleMode::Stdio;
     int rows = 25, columns = 80;
     std::string binary;  // empty: QuorbelBinary()

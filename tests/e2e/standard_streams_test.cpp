@@ -247,6 +247,40 @@ TEST(StandardStreams, ADoor32HandleTheBbsDidNotPassIsRefused) {
     }
 }
 
+// A line the door was not given is never a file of its own. Started with standard input
+// and output closed, the door took its own signal pipe for a caller on stdio and talked to
+// itself until the idle limit; FOSSIL_COM1=fd:3 where nothing was passed as 3 named that
+// pipe too, and the door ended at once with exit code 0 and nothing said. Each is refused
+// with the reason.
+TEST(StandardStreams, ALineTheDoorWasNotGivenIsRefused) {
+    const struct {
+        const char* line;
+        std::vector<int> closed;
+        const char* reason;
+    } cases[] = {
+        {"stdio",
+         {0, 1},
+         "quorbel: standard input (FOSSIL_COM1) is not a terminal, socket or FIFO\n"},
+        {"fd:3",
+         {},
+         "quorbel: descriptor 3 from FOSSIL_COM1 is the door's own, not a line handed over\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        e2e::TempDir dir;
+        dir.Write("quorbel.cfg", Config("DOOR.SYS"));
+        dir.Write("DOOR.SYS", DoorSys("COM1:"));
+        LaunchOptions options = Headless(dir);
+        options.unset_env = {"FOSSIL_COM2"};
+        options.env = {{"FOSSIL_COM1", c.line}};
+        options.closed = c.closed;
+        DoorProcess door(options);
+        EXPECT_EQ(door.WaitForExit(kTimeoutMs), 1);
+        EXPECT_EQ(door.Errors(),
+                  std::string(c.reason) + "quorbel: You need a FOSSIL DRIVER to run this DOOR!\n");
+    }
+}
+
 // A regular file named as the caller's line (a sysop's slip) is refused and left as it was.
 TEST(StandardStreams, ARegularFileIsNoCallersLine) {
     e2e::TempDir dir;

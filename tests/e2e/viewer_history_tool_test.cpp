@@ -188,6 +188,33 @@ TEST(HistoryTool, AnInterruptedWriteLeavesNothingBehind) {
     EXPECT_EQ(e2e::ReadFileBytes(dir.Path() + "/out.his"), "old contents");
 }
 
+// Started with standard input or output closed, the tool never takes a file of its own for
+// it: the temporary file it makes was read as the text to write (out.his replaced by an
+// empty history, exit 0), and print's output went nowhere with exit 0. Now each is a read
+// or write error, exit 1, and out.his stays as it was.
+TEST(HistoryTool, AClosedStandardStreamIsNoneOfItsFiles) {
+    e2e::TempDir dir;
+    dir.Write("in.txt", kText);
+    ASSERT_EQ(RunTool(dir, "write out.his in.txt"), 0);
+    const std::string before = e2e::ReadFileBytes(dir.Path() + "/out.his");
+    const struct {
+        const char* arguments;
+        const char* error;
+    } cases[] = {
+        {"write out.his <&-", "<stdin>: read error: Bad file descriptor"},
+        {"write out.his - <&-", "<stdin>: read error: Bad file descriptor"},
+        {"print out.his >&-", "cannot write to standard output"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(RunTool(dir, std::string(c.arguments) + " 2> errors.txt"), 1);
+        const std::string errors = e2e::ReadFileBytes(dir.Path() + "/errors.txt");
+        EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+        EXPECT_EQ(e2e::ReadFileBytes(dir.Path() + "/out.his"), before);
+        EXPECT_FALSE(TemporaryFileLeft(dir));
+    }
+}
+
 // --binkd: binkd's 116-byte records from the same kind of text, every record a session,
 // printed back with the domain; a short piece at the end is named and left out.
 TEST(HistoryTool, BinkdRecordsBothWays) {

@@ -143,10 +143,12 @@ struct Listener {
         getsockname(fd.fd, reinterpret_cast<sockaddr*>(&address), &length);
         port = ntohs(address.sin_port);
     }
+    // A connection as a BBS hands it to the door: inherited, so not close-on-exec (the
+    // driver refuses a descriptor that is, as one of the door's own).
     int Accept() {
         pollfd p{fd.fd, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(kPatience.count())) <= 0) return -1;
-        return accept4(fd.fd, nullptr, nullptr, SOCK_CLOEXEC);
+        return accept(fd.fd, nullptr, nullptr);
     }
 };
 
@@ -823,7 +825,8 @@ TEST_F(FossilDriverTest, APortLineNamedFromOutside) {
 // A handle from a drop file that is not a connection the BBS handed over is refused with
 // the reason: one end of a pipe (to the BBS's log, say), a listening or an unconnected
 // socket, or a descriptor of the door's own (close-on-exec). A refused line is no line:
-// standard error there still reaches the sysop.
+// standard error there still reaches the sysop. The environment may name a pipe's end,
+// never one of the door's own.
 TEST_F(FossilDriverTest, AHandleThatIsNotTheBbsConnectionIsRefused) {
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
@@ -860,6 +863,14 @@ TEST_F(FossilDriverTest, AHandleThatIsNotTheBbsConnectionIsRefused) {
         FossilDeinit();
     }
     ClearFossilPortLines();
+    // Named in the environment a line need only have been passed on; the door's own is no
+    // line there either.
+    EXPECT_FALSE(Open("fd:" + std::to_string(own.fd)));
+    EXPECT_EQ(FossilInitFailure(),
+              "descriptor " + std::to_string(own.fd) +
+                  " from FOSSIL_COM1 is the door's own, not a line handed over");
+    EXPECT_TRUE(Open("fd:" + std::to_string(read_end.fd))) << "a FIFO's end will do there";
+    FossilDeinit();
 }
 
 // The sysop's screen, drawn on the terminal that turns out to be the caller's line, goes
